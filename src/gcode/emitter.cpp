@@ -1,0 +1,161 @@
+#include "emitter.h"
+
+#include <cstring>
+
+#include "number_format.h"
+
+namespace {
+
+constexpr double E_STEP = 0.012;
+constexpr double X_DEAD_BAND_LOW = -0.001;
+constexpr double X_DEAD_BAND_HIGH = 0.009;
+
+const char HEADER_AUTHOR[] = "; Author: Visor G-code tool developers\n";
+const char HEADER_WEBSITE[] = "; Website: https://example.invalid/visor (placeholder)\n";
+const char HEADER_EMAIL[] = "; E-mail: visor@example.invalid (placeholder)\n";
+
+// Appends pieces of one line into the emitter's buffer.
+class Cursor {
+public:
+    explicit Cursor(char* at) : at_(at) {}
+    Cursor& text(const char* s) {
+        while (*s) *at_++ = *s++;
+        return *this;
+    }
+    Cursor& number(double v) {
+        at_ = append_fixed3(at_, v);
+        return *this;
+    }
+    char* end() { return at_; }
+
+private:
+    char* at_;
+};
+
+}  // namespace
+
+GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink) : texts_(texts), sink_(sink) {}
+
+double GcodeEmitter::z_start_value() const {
+    const char* text = texts_.z_start_text;
+    if (text[0] == '-') return -c_locale_atof(text + 1);
+    return c_locale_atof(text);
+}
+
+void GcodeEmitter::send(const char* end) {
+    sink_.send_line(buffer_, static_cast<size_t>(end - buffer_));
+}
+
+void GcodeEmitter::send_fixed(const char* line) { sink_.send_line(line, std::strlen(line)); }
+
+void GcodeEmitter::write_header(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char* stamp = append_c_timestamp(Cursor(buffer_).text("; Generated at ").end(), local);
+    send(Cursor(stamp).text("\n").end());
+
+    send(Cursor(buffer_)
+             .text("; With z_start: ")
+             .text(texts_.z_start_text)
+             .text(" heat temp: ")
+             .text(texts_.heat_temp_text)
+             .text(" speed: ")
+             .text(texts_.speed_text)
+             .text("\n")
+             .end());
+    send_fixed(HEADER_AUTHOR);
+    send_fixed(HEADER_WEBSITE);
+    send_fixed(HEADER_EMAIL);
+}
+
+void GcodeEmitter::write_preamble() {
+    send_fixed("G90\n");
+    send(Cursor(buffer_).text("G1 F").text(texts_.speed_text).text(" Z").number(current_z).text("\n").end());
+    send(Cursor(buffer_).text("M106 S").text(texts_.heat_temp_text).text("\n").end());
+    send(Cursor(buffer_).text("M109 S").text(texts_.heat_temp_text).text("\n").end());
+}
+
+void GcodeEmitter::write_postamble() {
+    send_fixed("G92 E0.0\n");
+    send_fixed("G28\n");
+    send_fixed("M106 S0\n");
+    send_fixed("M109 S0\n");
+}
+
+void GcodeEmitter::step_e() {
+    extrusion_e = static_cast<float>(static_cast<double>(extrusion_e) + E_STEP);
+}
+
+void GcodeEmitter::emit_x(float x, bool travel) {
+    double v = x;
+    if (v < X_DEAD_BAND_HIGH && v > X_DEAD_BAND_LOW) v = 0.0;
+    Cursor line(buffer_);
+    line.text("G1 F").text(texts_.speed_text);
+    if (!travel) {
+        step_e();
+        line.text(" E").number(extrusion_e);
+    }
+    send(line.text(" X").number(v).text("\n").end());
+}
+
+void GcodeEmitter::emit_y(float y, bool travel) {
+    Cursor line(buffer_);
+    line.text("G1 F").text(texts_.speed_text);
+    if (!travel) {
+        step_e();
+        line.text(" E").number(extrusion_e);
+    }
+    send(line.text(" Y").number(y).text("\n").end());
+}
+
+void GcodeEmitter::emit_xy(float x, float y) {
+    step_e();
+    send(Cursor(buffer_)
+             .text("G1 F")
+             .text(texts_.speed_text)
+             .text(" E")
+             .number(extrusion_e)
+             .text(" X")
+             .number(x)
+             .text(" Y")
+             .number(y)
+             .text("\n")
+             .end());
+}
+
+void GcodeEmitter::lift_z(double dz) {
+    current_z = static_cast<float>(static_cast<double>(current_z) + dz);
+    send(Cursor(buffer_).text("G1 Z").number(current_z).text("\n").end());
+}
+
+void GcodeEmitter::move_e(double delta) {
+    adjust_e(delta);
+    send(Cursor(buffer_).text("G1 E").number(extrusion_e).text("\n").end());
+}
+
+void GcodeEmitter::adjust_e(double delta) {
+    extrusion_e = static_cast<float>(static_cast<double>(extrusion_e) + delta);
+}
+
+void GcodeEmitter::travel_to(double x, double y) {
+    current_z = static_cast<float>(z_start_value());
+    travel_keep_z(x, y);
+}
+
+void GcodeEmitter::travel_keep_z(double x, double y) {
+    send(Cursor(buffer_)
+             .text("G1 F")
+             .text(texts_.speed_text)
+             .text(" X")
+             .number(x)
+             .text(" Y")
+             .number(y)
+             .text(" Z")
+             .number(current_z)
+             .text("\n")
+             .end());
+}
+
+void GcodeEmitter::move_y(double y) {
+    send(Cursor(buffer_).text("G1 Y").number(y).text("\n").end());
+}

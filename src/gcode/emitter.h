@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+#include "entry_texts.h"
+#include "line_sink.h"
+
+// The generator state and every G-code line format. Heights and the extruder
+// coordinate are stored as floats; each change is computed in double from the
+// widened float and rounded back, and every number is printed as "%.3f".
+class GcodeEmitter {
+public:
+    // The texts must outlive the emitter; every line goes to `sink`.
+    GcodeEmitter(const EntryTexts& texts, LineSink& sink);
+
+    // z_start_text read as a number; a leading '-' negates what follows (so "-" is -0.0).
+    double z_start_value() const;
+
+    // Header lines 1 to 5, time-stamped with the local time of `now`.
+    void write_header(std::time_t now);
+    void write_preamble();
+    void write_postamble();
+
+    // One X move line; values in (-0.001, 0.009) are written as 0.
+    void emit_x(float x, bool travel);
+    // One Y move line.
+    void emit_y(float y, bool travel);
+    // One extruding XY move line.
+    void emit_xy(float x, float y);
+    // Changes current_z by dz and sends "G1 Z".
+    void lift_z(double dz);
+    // Changes extrusion_e by delta and sends "G1 E".
+    void move_e(double delta);
+    // Changes extrusion_e by delta without a line.
+    void adjust_e(double delta);
+    // Brings current_z back to z_start_value and sends a travel line to (x, y).
+    void travel_to(double x, double y);
+    // Sends a travel line to (x, y) at the current height.
+    void travel_keep_z(double x, double y);
+    // Sends "G1 Y" with y, changing nothing.
+    void move_y(double y);
+    // Sends a fixed line as it stands (it ends with its line feed).
+    void send_fixed(const char* line);
+
+    float current_z = 0.0f;
+    float extrusion_e = 0.0f;
+
+private:
+    class Line;
+    void step_e();
+    void send(const char* end);
+
+    const EntryTexts& texts_;
+    LineSink& sink_;
+    char buffer_[256];
+};

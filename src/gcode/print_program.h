@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ctime>
+
+class GcodeEmitter;
+struct VisorPathSet;
+
+// The left post, the right post and the back rail; ends with a travel to (-70, 74).
+void print_first_section(GcodeEmitter& emitter, VisorPathSet& paths);
+
+// The front band, both sides with their corners, the nose and the upper band.
+void print_second_section(GcodeEmitter& emitter, VisorPathSet& paths);
+
+// The whole file: header (stamped with `now`), preamble, both sections, postamble.
+// Expects current_z to hold z_start_value and the paths to be as built.
+void write_object(GcodeEmitter& emitter, VisorPathSet& paths, std::time_t now);
