@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "c_locale.h"
 #include "number_format.h"
 
 namespace {

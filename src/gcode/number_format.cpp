@@ -1,9 +1,6 @@
 #include "number_format.h"
 
-#include <locale.h>
-
 #include <charconv>
-#include <cstdlib>
 
 char* append_fixed3(char* out, double v) {
     return std::to_chars(out, out + 32, v, std::chars_format::fixed, 3).ptr;
@@ -43,10 +40,4 @@ char* append_c_timestamp(char* out, const std::tm& t) {
     out = append_two_digits(out, t.tm_sec, '0');
     *out++ = ' ';
     return std::to_chars(out, out + 12, 1900L + t.tm_year).ptr;
-}
-
-double c_locale_atof(const char* text) {
-    // strtod follows LC_NUMERIC; a French locale would stop at the '.'.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text, nullptr, c_locale);
 }

@@ -10,6 +10,3 @@ char* append_fixed3(char* out, double v);
 // Writes t as strftime's "%a %b %e %H:%M:%S %Y" in the "C" locale, whatever the
 // current locale; returns the end. `out` needs room for 32 bytes.
 char* append_c_timestamp(char* out, const std::tm& t);
-
-// Reads text as atof does in the "C" locale, whatever the current locale.
-double c_locale_atof(const char* text);

@@ -1,0 +1,138 @@
+#include "main_flow.h"
+
+#include <cstring>
+#include <memory>
+
+#include "console.h"
+#include "number_field.h"
+#include "output_file.h"
+#include "screen.h"
+#include "thread.h"
+
+namespace {
+
+const char CONSOLE_TITLE[] = "Tolvarinecraft | Norva";
+const char COMPLETION_TEXT[] = "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)";
+constexpr int ECHO_COLUMN = 22;
+constexpr int ECHO_ROW = 13;
+constexpr int CONNECT_POLL_MS = 20;
+
+struct Entry {
+    int row;
+    const char* prompt;
+    FieldKind kind;
+};
+
+const Entry ENTRIES[] = {
+    {16, "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):",
+     FIELD_Z_START},
+    {17, "Entrez valeur temp\xE9rature chauffe (d\xE9pend du filament comprise entre 170 et 270):",
+     FIELD_HEAT_TEMP},
+    {18, "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):", FIELD_SPEED},
+};
+
+char* entry_text(EntryTexts& texts, FieldKind kind) {
+    switch (kind) {
+        case FIELD_Z_START: return texts.z_start_text;
+        case FIELD_HEAT_TEMP: return texts.heat_temp_text;
+        default: return texts.speed_text;
+    }
+}
+
+// Runs the entry screen until all three values are accepted; false when input has ended.
+bool run_screen_cycle(Console& console, EntryTexts& texts) {
+    for (;;) {
+        console.clear_screen();
+        console.set_cursor_visible(false);
+        draw_title_block(console);
+        bool accepted = true;
+        for (const Entry& entry : ENTRIES) {
+            console.move_cursor(4, entry.row);
+            console.write(entry.prompt, static_cast<int>(std::strlen(entry.prompt)));
+            console.flush_input();
+            if (read_number_field(console, entry.row, entry_text(texts, entry.kind), entry.kind) < 0) {
+                accepted = false;
+                break;
+            }
+        }
+        if (accepted) return true;
+        if (console.input_ended()) return false;
+    }
+}
+
+// Rough size of the file, to refuse a run that clearly cannot fit.
+uint64_t expected_file_size(const EntryTexts& texts) {
+    return (EXPECTED_LINES - 1) * (32 + std::strlen(texts.speed_text));
+}
+
+FlowResult failure(const std::string& message) { return {1, message + "\n"}; }
+
+// Receives every line into the file until the end marker; an empty text on success.
+std::string receive_lines(Console& console, PipeHandle& server, OutputFile& file) {
+    ProgressBar bar;
+    progress_init(bar);
+    console.flush_input();
+    char receive_buffer[LINE_READ_SIZE + 1] = {};
+    char line_start[LINE_READ_SIZE];  // the echo of a line longer than one read
+    bool inside_line = false;
+    uint64_t lines_received = 0;
+    for (;;) {
+        std::memset(receive_buffer, ' ', LINE_READ_SIZE);
+        const long n = server.read(receive_buffer, LINE_READ_SIZE);
+        if (n <= 0) return "The generator stopped before the end of the G-code.";
+        if (!inside_line && std::memcmp(receive_buffer, END_MARKER, END_MARKER_LENGTH) == 0) break;
+        // A line longer than one read comes in several reads: it is written as it
+        // comes, but counted, acknowledged and shown once, when its end arrives.
+        const bool line_complete = receive_buffer[n - 1] == '\n';
+        if (line_complete) progress_line(bar, console, ++lines_received);
+        if (!file.write(receive_buffer, static_cast<size_t>(n))) return file.write_error();
+        if (!line_complete) {
+            if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
+            inside_line = true;
+            continue;
+        }
+        server.write(&ACK_BYTE, 1);
+        receive_buffer[n - 1] = ' ';
+        console.move_cursor(ECHO_COLUMN, ECHO_ROW);
+        console.write(inside_line ? line_start : receive_buffer, static_cast<int>(LINE_READ_SIZE));
+        inside_line = false;
+    }
+    progress_close(bar, console);
+    server.write(&ACK_BYTE, 1);
+    return "";
+}
+
+}  // namespace
+
+FlowResult run_main_flow(Console& console, const FlowSettings& settings) {
+    console.set_title(CONSOLE_TITLE);
+    auto job = std::make_shared<GeneratorJob>();
+    if (!run_screen_cycle(console, job->texts)) return failure("Standard input closed.");
+    job->pipe_name = settings.pipe_name;
+
+    OutputFile file;
+    std::string error;
+    if (!file.create(settings.output_path, expected_file_size(job->texts), error)) {
+        return failure(error);
+    }
+    PipeHandle server = create_named_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    if (!server.valid()) return failure("Cannot create named pipe.");
+    auto generator = settings.generator;
+    auto thread = Thread::start([job, generator] { return generator(*job); });
+    if (!thread) return failure("Cannot create thread.");
+    while (!server.connect(CONNECT_POLL_MS)) {
+        if (thread->finished()) return failure("Cannot open pipe.");
+    }
+
+    error = receive_lines(console, server, file);
+    if (error.empty() && !file.commit(error) && error.empty()) error = "Cannot write the file.";
+    if (!error.empty()) return failure(error);
+
+    console.set_attribute(7);
+    console.move_cursor(4, 15);
+    console.write(COMPLETION_TEXT, static_cast<int>(sizeof COMPLETION_TEXT - 1));
+    server.disconnect();
+    server.close();
+    console.wait_for_key();
+    return {0, ""};
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "channel.h"
+
+class Console;
+
+// What a run uses from outside; the defaults are those of the tool.
+struct FlowSettings {
+    std::string output_path = "zadudo0.g";
+    std::string pipe_name = PIPE_NAME;
+    // The generator thread's procedure.
+    std::function<int(GeneratorJob&)> generator = generator_main;
+};
+
+// How a run ended: the exit code, and a message for standard output once the
+// terminal is restored (empty when there is nothing to say).
+struct FlowResult {
+    int exit_code = 0;
+    std::string message;
+};
+
+// The whole interactive run: the entry screen until three values are accepted,
+// then the generation into the output file, the completion line and the final key.
+FlowResult run_main_flow(Console& console, const FlowSettings& settings);

@@ -1,0 +1,373 @@
+// The console on a Linux terminal through ncursesw.
+//
+// Windows code pages have no counterpart here: the screen texts are ISO 8859-1
+// bytes, which are the first 256 Unicode code points, so each byte is drawn as
+// the wide character of the same value in whatever encoding the terminal's
+// locale uses. Window style (no resizing) has no counterpart either: a
+// terminal's window belongs to its emulator, so resizes are followed instead.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <string>
+
+#include "console.h"
+#include "termination.h"
+
+namespace {
+
+constexpr int LAYOUT_COLUMNS = 119;
+constexpr int LAYOUT_ROWS = 22;
+constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
+
+constexpr uint16_t GRID_HORIZONTAL = 0x0400;  // a line along the top of the cell
+constexpr uint16_t GRID_LVERTICAL = 0x0800;   // along its left side
+constexpr uint16_t GRID_RVERTICAL = 0x1000;   // along its right side
+constexpr uint16_t GRID_BITS = GRID_HORIZONTAL | GRID_LVERTICAL | GRID_RVERTICAL;
+
+// Keypad keys in application mode, which terminfo does not name, decoded to
+// codes of our own above the curses key codes.
+constexpr int VK_KEY_BASE = KEY_MAX + 1;
+
+volatile sig_atomic_t resize_pending = 0;
+void on_resize(int) { resize_pending = 1; }
+
+long now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+}
+
+bool valid_capability(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); }
+
+std::string capability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return valid_capability(s) ? s : "";
+}
+
+// A terminal sends characters, not keys: each character is taken for the key
+// that types it on a US keyboard, so that Shift with a digit key still gives
+// the digit, as the virtual-key code would.
+uint16_t character_key(wint_t c) {
+    static const char SHIFTED_DIGITS[] = ")!@#$%^&*(";
+    if (c >= '0' && c <= '9') return vk::DIGIT_0 + (c - '0');
+    if (c < 128 && c > 0) {
+        if (const char* p = std::strchr(SHIFTED_DIGITS, static_cast<int>(c))) {
+            return vk::DIGIT_0 + static_cast<uint16_t>(p - SHIFTED_DIGITS);
+        }
+    }
+    if (c >= 'a' && c <= 'z') return vk::LETTER_A + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return vk::LETTER_A + (c - 'A');
+    switch (c) {
+        case '-': case '_': return vk::OEM_MINUS;
+        case ',': case '<': return vk::OEM_COMMA;
+        case '.': case '>': return vk::OEM_PERIOD;
+        case '\n': case '\r': return vk::RETURN;
+        case 127: case 8: return vk::BACK;
+        case 3: return vk::CANCEL;
+        case 27: return vk::ESCAPE;
+        case ' ': return vk::SPACE;
+        default: return vk::OTHER;
+    }
+}
+
+uint16_t function_key(wint_t k) {
+    if (k > static_cast<wint_t>(VK_KEY_BASE)) return static_cast<uint16_t>(k - VK_KEY_BASE);
+    switch (k) {
+        case KEY_BACKSPACE: return vk::BACK;
+        case KEY_DC: return vk::DELETE_KEY;
+        case KEY_ENTER: return vk::RETURN;
+        case KEY_B2: case KEY_CLEAR: return vk::CLEAR;
+        case KEY_BREAK: return vk::CANCEL;
+        case KEY_RESIZE: return 0;  // not a key
+        default: return vk::OTHER;
+    }
+}
+
+class TerminalConsole final : public Console {
+public:
+    bool open();
+    ~TerminalConsole() override;
+
+    void set_title(const char* title) override;
+    void set_cursor_visible(bool visible) override;
+    int read_events(KeyEvent* events, int capacity) override;
+    void flush_input() override;
+    void sleep_ms(int milliseconds) override;
+    void wait_for_key() override;
+
+protected:
+    void screen_changed() override;
+
+private:
+    void present();
+    void follow_resize();
+    void draw_row(int row, int width);
+    void draw_size_notice();
+    cchar_t frame_character(int column, int row, short pair) const;
+    void pump_input();
+
+    SCREEN* terminal_ = nullptr;
+    std::deque<KeyEvent> events_;
+    long last_present_ns_ = 0;
+    bool colors_ = false;
+};
+
+bool TerminalConsole::open() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return false;
+
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+        if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)) {
+            std::setlocale(LC_CTYPE, "C.UTF-8");
+        }
+    }
+
+    remember_terminal_state(STDOUT_FILENO);
+    terminal_ = newterm(nullptr, stdout, stdin);
+    if (!terminal_) {
+        forget_terminal_state();
+        return false;
+    }
+    set_term(terminal_);
+    if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
+        endwin();
+        delscreen(terminal_);
+        terminal_ = nullptr;
+        forget_terminal_state();
+        return false;
+    }
+    // What a termination signal writes to undo the full-screen mode; the modes
+    // saved above (before curses changed them) are restored with it.
+    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                        capability("rmcup");
+    set_terminal_reset_sequence(reset.c_str());
+
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    static const struct {
+        const char* sequence;
+        uint16_t key;
+    } KEYPAD[] = {{"\033Op", vk::NUMPAD_0},     {"\033Oq", vk::NUMPAD_0 + 1},
+                  {"\033Or", vk::NUMPAD_0 + 2}, {"\033Os", vk::NUMPAD_0 + 3},
+                  {"\033Ot", vk::NUMPAD_0 + 4}, {"\033Ou", vk::NUMPAD_0 + 5},
+                  {"\033Ov", vk::NUMPAD_0 + 6}, {"\033Ow", vk::NUMPAD_0 + 7},
+                  {"\033Ox", vk::NUMPAD_0 + 8}, {"\033Oy", vk::NUMPAD_0 + 9},
+                  {"\033Om", vk::SUBTRACT},     {"\033On", vk::DECIMAL},
+                  {"\033Ol", vk::DECIMAL},      {"\033OM", vk::RETURN},
+                  {"\033Oj", vk::MULTIPLY},     {"\033Ok", vk::ADD},
+                  {"\033Oo", vk::DIVIDE},       {"\033[3~", vk::DELETE_KEY}};
+    for (const auto& k : KEYPAD) define_key(k.sequence, VK_KEY_BASE + k.key);
+
+    if (has_colors()) {
+        start_color();
+        colors_ = true;
+        // Console colour bits are blue 1, green 2, red 4; curses counts red 1,
+        // green 2, blue 4.
+        for (short bits = 0; bits < 8; ++bits) {
+            short color = static_cast<short>(((bits & 4) ? COLOR_RED : 0) |
+                                             ((bits & 2) ? COLOR_GREEN : 0) |
+                                             ((bits & 1) ? COLOR_BLUE : 0));
+            init_pair(static_cast<short>(bits + 1), color, COLOR_BLACK);
+        }
+        bkgdset(COLOR_PAIR(8));
+    }
+
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+    install_termination_handlers();
+
+    erase();
+    screen_.clear();
+    return true;
+}
+
+TerminalConsole::~TerminalConsole() {
+    if (!terminal_) return;
+    present();
+    endwin();
+    delscreen(terminal_);
+    forget_terminal_state();
+}
+
+void TerminalConsole::set_title(const char* title) {
+    std::string osc = std::string("\033]0;") + title + "\007";
+    ssize_t ignored = ::write(STDOUT_FILENO, osc.data(), osc.size());
+    (void)ignored;
+}
+
+void TerminalConsole::set_cursor_visible(bool visible) { curs_set(visible ? 1 : 0); }
+
+void TerminalConsole::screen_changed() {
+    if (now_ns() - last_present_ns_ >= FRAME_INTERVAL_NS) present();
+}
+
+void TerminalConsole::follow_resize() {
+    resize_pending = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    erase();
+    clearok(curscr, TRUE);
+    screen_.mark_all_dirty();
+}
+
+void TerminalConsole::present() {
+    if (resize_pending) follow_resize();
+    const int width = std::min(COLS, ScreenBuffer::WIDTH);
+    const int height = std::min(LINES, ScreenBuffer::HEIGHT);
+    uint32_t dirty = screen_.take_dirty_rows();
+    for (int row = 0; row < height; ++row) {
+        if (dirty & (1u << row)) draw_row(row, width);
+    }
+    if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
+    refresh();
+    last_present_ns_ = now_ns();
+}
+
+// The grid-line bits draw lines on cell edges, which a terminal cannot: each
+// framed cell is drawn as the line-drawing character of its edges instead.
+// Top and left bits give the upper-left corner, top and right the upper-right
+// corner, a side bit alone a vertical line, and the top bit alone a horizontal
+// line, or a lower corner where the cell above carries a side bit, so that the
+// frame reads as one closed rectangle.
+cchar_t TerminalConsole::frame_character(int column, int row, short pair) const {
+    const uint16_t bits = screen_.cell(column, row).attribute & GRID_BITS;
+    const uint16_t above = row > 0 ? screen_.cell(column, row - 1).attribute & GRID_BITS : 0;
+    const cchar_t* shape = WACS_HLINE;
+    if (bits == (GRID_HORIZONTAL | GRID_LVERTICAL)) shape = WACS_ULCORNER;
+    else if (bits == (GRID_HORIZONTAL | GRID_RVERTICAL)) shape = WACS_URCORNER;
+    else if (!(bits & GRID_HORIZONTAL)) shape = WACS_VLINE;
+    else if (above & GRID_LVERTICAL) shape = WACS_LLCORNER;
+    else if (above & GRID_RVERTICAL) shape = WACS_LRCORNER;
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attributes = 0;
+    short ignored_pair = 0;
+    getcchar(shape, text, &attributes, &ignored_pair, nullptr);
+    cchar_t result{};
+    setcchar(&result, text, attributes, pair, nullptr);
+    return result;
+}
+
+void TerminalConsole::draw_row(int row, int width) {
+    cchar_t line[ScreenBuffer::WIDTH];
+    for (int column = 0; column < width; ++column) {
+        const Cell& cell = screen_.cell(column, row);
+        const short pair = colors_ ? static_cast<short>((cell.attribute & 7) + 1) : 0;
+        const attr_t attributes = (cell.attribute & 8) ? A_BOLD : A_NORMAL;
+        if (cell.attribute & GRID_BITS) {
+            line[column] = frame_character(column, row, pair);
+            continue;
+        }
+        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+        if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) text[0] = L'?';
+        setcchar(&line[column], text, attributes, pair, nullptr);
+    }
+    mvadd_wchnstr(row, 0, line, width);
+}
+
+void TerminalConsole::draw_size_notice() {
+    wchar_t notice[160];
+    std::swprintf(notice, 160,
+                  L" Agrandissez la fenêtre : %d colonnes x %d lignes au minimum (actuellement %d x %d) ",
+                  LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    attr_t attributes = A_REVERSE;
+    attr_set(attributes, colors_ ? 8 : 0, nullptr);
+    mvaddnwstr(LINES - 1, 0, notice, COLS);
+    clrtoeol();
+    attr_set(A_NORMAL, colors_ ? 8 : 0, nullptr);
+    // The row under the notice is drawn again once the window is large enough.
+    screen_.mark_all_dirty();
+    screen_.take_dirty_rows();
+}
+
+void TerminalConsole::pump_input() {
+    wint_t c = 0;
+    for (int kind; (kind = wget_wch(stdscr, &c)) != ERR;) {
+        uint16_t key = kind == KEY_CODE_YES ? function_key(c) : character_key(c);
+        if (key == 0) continue;
+        events_.push_back({key, true});
+        events_.push_back({key, false});  // a terminal reports no releases
+    }
+}
+
+int TerminalConsole::read_events(KeyEvent* events, int capacity) {
+    if (capacity <= 0) return 0;
+    for (;;) {
+        pump_input();
+        if (!events_.empty()) {
+            // One event per read: the key's press, then its release.
+            events[0] = events_.front();
+            events_.pop_front();
+            return 1;
+        }
+        present();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, -1);
+        if (ready < 0) continue;  // a signal: a resize is drawn at the next turn
+        if (input.revents & (POLLERR | POLLNVAL)) break;
+        if (input.revents & (POLLIN | POLLHUP)) {
+            pump_input();
+            int waiting = 0;
+            if (events_.empty() && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
+                break;  // readable with nothing to read: the input has ended
+            }
+        }
+    }
+    input_ended_ = true;
+    return -1;
+}
+
+void TerminalConsole::flush_input() {
+    events_.clear();
+    flushinp();
+}
+
+void TerminalConsole::sleep_ms(int milliseconds) {
+    present();
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    while (nanosleep(&left, &left) != 0) {
+        if (resize_pending) present();
+    }
+}
+
+void TerminalConsole::wait_for_key() {
+    KeyEvent event;
+    for (;;) {
+        int n = read_events(&event, 1);
+        if (n < 0 || (n > 0 && event.key_down)) return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Console> open_terminal_console() {
+    auto console = std::make_unique<TerminalConsole>();
+    if (!console->open()) return nullptr;
+    return console;
+}

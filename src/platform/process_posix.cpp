@@ -1,0 +1,10 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "process.h"
+
+void end_process(int exit_code) {
+    std::fflush(stdout);
+    _exit(exit_code);
+}
