@@ -2,6 +2,7 @@
 
 #include "emitter.h"
 #include "path_set.h"
+#include "print_blocks.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void print_back_rail(GcodeEmitter& em, AxisPath& x_span) {
     }
 }
 
-// ---- Second section ------------------------------------------------------
+}  // namespace
 
 void band_lift(GcodeEmitter& em) {
     em.lift_z(0.1);
@@ -76,6 +77,8 @@ void band_lift(GcodeEmitter& em) {
     em.lift_z(0.1);
     em.lift_z(0.05);
 }
+
+namespace {
 
 void front_forward(GcodeEmitter& em, VisorPathSet& s) {
     s.front_left.trace_xy(em);
@@ -91,6 +94,8 @@ void front_shift(VisorPathSet& s, float offset) {
     s.front_right.shift_y(offset);
     s.front_left.shift_y(offset);
 }
+
+}  // namespace
 
 // Five passes over the front, the offset growing by `a` between passes.
 void band_sweep_out(GcodeEmitter& em, VisorPathSet& s, float a) {
@@ -151,10 +156,14 @@ void z_return(GcodeEmitter& em) {
     repeat(71 * 6, [&] { em.lift_z(-0.1); });
 }
 
+namespace {
+
 void nose_out_and_back(GcodeEmitter& em, PointPath& path) {
     path.trace_xy(em);
     path.trace_xy_reversed(em);
 }
+
+}  // namespace
 
 void nose_layer(GcodeEmitter& em, VisorPathSet& s) {
     nose_out_and_back(em, s.nose_left_inner);
@@ -167,7 +176,6 @@ void nose_layer(GcodeEmitter& em, VisorPathSet& s) {
     repeat(6, [&] { em.lift_z(0.1); });
 }
 
-}  // namespace
 
 void print_first_section(GcodeEmitter& em, VisorPathSet& s) {
     print_post(em, s.column_left);
@@ -182,48 +190,99 @@ void print_first_section(GcodeEmitter& em, VisorPathSet& s) {
     em.travel_to(-70, 74);
 }
 
-void print_second_section(GcodeEmitter& em, VisorPathSet& s) {
-    // 1. Bottom band with side passes.
+namespace {
+
+void stage_bottom_band(GcodeEmitter& em, VisorPathSet& s) {
     repeat(8, [&] { band_cycle(em, s, 1.0f, true); });
-    // 2. Left side and corner.
+}
+
+void stage_left_corner(GcodeEmitter& em, VisorPathSet& s) {
     repeat(71, [&] { corner_layer(em, s, s.corner_left_outer, s.corner_left_inner); });
-    // 3. Travel to the right side, back down to the band's top.
+}
+
+void stage_travel_right(GcodeEmitter& em, VisorPathSet& s) {
     s.x_span_70.trace_x(em, true);
     z_return(em);
-    // 4. Prime.
+}
+
+void stage_prime_right(GcodeEmitter& em, VisorPathSet&) {
     em.move_e(1.4);
     em.send_fixed("G4 S2\n");
     em.move_e(1.4);
     em.adjust_e(0.132);
-    // 5. Right side and corner.
+}
+
+void stage_right_corner(GcodeEmitter& em, VisorPathSet& s) {
     repeat(71, [&] { corner_layer(em, s, s.corner_right_outer, s.corner_right_inner); });
-    // 6. Retract, travel to the front tip, back down.
+}
+
+void stage_travel_tip(GcodeEmitter& em, VisorPathSet& s) {
     em.move_e(-0.45);
     s.x_half_70.trace_x(em, true);
     s.y_span_full.trace_y(em, true);
     z_return(em);
-    // 7. Prime.
+}
+
+void stage_prime_tip(GcodeEmitter& em, VisorPathSet&) {
     em.move_e(1.0);
     em.send_fixed("G4 S2\n");
     em.move_e(1.0);
-    repeat(4, [&] { em.adjust_e(0.012); });
-    // 8. The nose.
+    repeat(4, [&] { em.adjust_e(0.012); });  // four roundings, not one of 0.048
+}
+
+void stage_nose(GcodeEmitter& em, VisorPathSet& s) {
     repeat(71, [&] { nose_layer(em, s); });
-    // 9. Cap over the nose.
+}
+
+void stage_nose_cap(GcodeEmitter& em, VisorPathSet& s) {
     s.y_nose.trace_y(em, false);
     repeat(3, [&] { em.lift_z(0.1); });
     s.y_nose.trace_y_reversed(em);
-    // 10. Retract, move to the back left corner at this height, dwell, re-prime.
+}
+
+void stage_move_back(GcodeEmitter& em, VisorPathSet&) {
     em.move_e(-1.0);
     em.travel_keep_z(-70, 74);
     em.send_fixed("G4 S60\n");
     em.move_e(0.1);
     em.adjust_e(0.048);
-    // 11. Front band with side passes, narrower steps.
+}
+
+void stage_narrow_band(GcodeEmitter& em, VisorPathSet& s) {
     repeat(5, [&] { band_cycle(em, s, BAND_NARROW_STEP, true); });
-    // 12. One side pass, then the upper front band alone.
+}
+
+void stage_upper_band(GcodeEmitter& em, VisorPathSet& s) {
     s.y_side.trace_y(em, false);
     repeat(203, [&] { band_cycle(em, s, BAND_NARROW_STEP, false); });
+}
+
+using Stage = void (*)(GcodeEmitter&, VisorPathSet&);
+
+// The second section, stage by stage, in order.
+const Stage SECOND_SECTION[SECOND_SECTION_STAGES] = {
+    stage_bottom_band,  // 1. bottom band with side passes, 8 double layers
+    stage_left_corner,  // 2. left side and corner, 71 cycles
+    stage_travel_right, // 3. travel to the right side, back down to the band's top
+    stage_prime_right,  // 4. prime around a dwell
+    stage_right_corner, // 5. right side and corner, 71 cycles
+    stage_travel_tip,   // 6. retract, travel to the front tip, back down
+    stage_prime_tip,    // 7. prime around a dwell
+    stage_nose,         // 8. the nose, 71 cycles
+    stage_nose_cap,     // 9. cap pass over the nose
+    stage_move_back,    // 10. retract, move to the back left corner at this height, dwell
+    stage_narrow_band,  // 11. front band with side passes, narrower steps
+    stage_upper_band,   // 12. one side pass, then the upper front band alone
+};
+
+}  // namespace
+
+void print_second_section_stage(int stage, GcodeEmitter& em, VisorPathSet& s) {
+    SECOND_SECTION[stage - 1](em, s);
+}
+
+void print_second_section(GcodeEmitter& em, VisorPathSet& s) {
+    for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) print_second_section_stage(stage, em, s);
 }
 
 void write_object(GcodeEmitter& em, VisorPathSet& s, std::time_t now) {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "console.h"
+#include "terminal_keys.h"
 #include "termination.h"
 
 namespace {
@@ -57,32 +58,6 @@ bool valid_capability(const char* s) { return s != nullptr && s != reinterpret_c
 std::string capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
     return valid_capability(s) ? s : "";
-}
-
-// A terminal sends characters, not keys: each character is taken for the key
-// that types it on a US keyboard, so that Shift with a digit key still gives
-// the digit, as the virtual-key code would.
-uint16_t character_key(wint_t c) {
-    static const char SHIFTED_DIGITS[] = ")!@#$%^&*(";
-    if (c >= '0' && c <= '9') return vk::DIGIT_0 + (c - '0');
-    if (c < 128 && c > 0) {
-        if (const char* p = std::strchr(SHIFTED_DIGITS, static_cast<int>(c))) {
-            return vk::DIGIT_0 + static_cast<uint16_t>(p - SHIFTED_DIGITS);
-        }
-    }
-    if (c >= 'a' && c <= 'z') return vk::LETTER_A + (c - 'a');
-    if (c >= 'A' && c <= 'Z') return vk::LETTER_A + (c - 'A');
-    switch (c) {
-        case '-': case '_': return vk::OEM_MINUS;
-        case ',': case '<': return vk::OEM_COMMA;
-        case '.': case '>': return vk::OEM_PERIOD;
-        case '\n': case '\r': return vk::RETURN;
-        case 127: case 8: return vk::BACK;
-        case 3: return vk::CANCEL;
-        case 27: return vk::ESCAPE;
-        case ' ': return vk::SPACE;
-        default: return vk::OTHER;
-    }
 }
 
 uint16_t function_key(wint_t k) {
@@ -309,7 +284,7 @@ void TerminalConsole::draw_size_notice() {
 void TerminalConsole::pump_input() {
     wint_t c = 0;
     for (int kind; (kind = wget_wch(stdscr, &c)) != ERR;) {
-        uint16_t key = kind == KEY_CODE_YES ? function_key(c) : character_key(c);
+        uint16_t key = kind == KEY_CODE_YES ? function_key(c) : character_key(static_cast<uint32_t>(c));
         if (key == 0) continue;
         events_.push_back({key, true});
         events_.push_back({key, false});  // a terminal reports no releases

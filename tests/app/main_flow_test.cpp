@@ -1,0 +1,188 @@
+#include "main_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scripted_console.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A generator that sends the given lines, then the end marker, and keeps what it saw.
+struct ScriptedGenerator {
+    std::vector<std::string> lines;
+    bool close_before_end = false;
+    bool open_channel = true;
+    std::shared_ptr<EntryTexts> texts_seen = std::make_shared<EntryTexts>();
+    std::shared_ptr<std::vector<int>> results = std::make_shared<std::vector<int>>();
+
+    std::function<int(GeneratorJob&)> procedure() const {
+        return [*this](GeneratorJob& job) {
+            *texts_seen = job.texts;
+            if (!open_channel) return -1;
+            PipeHandle channel = open_named_pipe(job.pipe_name.c_str());
+            if (!channel.valid()) return -1;
+            for (const std::string& line : lines) results->push_back(send_line(channel, line.c_str()));
+            if (close_before_end) return 0;
+            results->push_back(send_line(channel, END_MARKER));
+            return 0;
+        };
+    }
+};
+
+struct MainFlow : testing::Test {
+    void SetUp() override {
+        char pattern[] = "/tmp/visor_flow_XXXXXX";
+        dir = mkdtemp(pattern);
+        settings.output_path = dir / "zadudo0.g";
+        settings.pipe_name = std::string("\\\\.\\pipe\\flow_") +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    FlowResult run(const ScriptedGenerator& generator) {
+        settings.generator = generator.procedure();
+        return run_main_flow(console, settings);
+    }
+    void type_valid_entries() { console.queue_text("0\n210\n300\n"); }
+    void write_old() { std::ofstream(settings.output_path) << "old\n"; }
+    size_t entries() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+
+    fs::path dir;
+    FlowSettings settings;
+    ScriptedConsole console;
+};
+
+TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
+    write_old();
+    type_valid_entries();
+    console.queue_text("x");  // the final key
+    ScriptedGenerator g;
+    g.lines = {"G90\n", "G1 F300 Z0.000\n", "M106 S210\n"};
+    FlowResult result = run(g);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(read_all(settings.output_path), "G90\nG1 F300 Z0.000\nM106 S210\n");
+    EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(console.title, "Tolvarinecraft | Norva");
+    EXPECT_FALSE(console.cursor_visible);
+    EXPECT_EQ(console.key_waits, 1);
+    const ScreenBuffer& s = console.screen();
+    EXPECT_EQ(s.text_at(22, 13, 63), "M106 S210" + std::string(54, ' '));
+    EXPECT_EQ(s.text_at(4, 15, 53), "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)");
+    EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
+    EXPECT_EQ(s.text_at(81, 16, 1), "0");
+    EXPECT_EQ(s.text_at(87, 17, 3), "210");
+    EXPECT_EQ(s.text_at(79, 18, 3), "300");
+    EXPECT_EQ(s.text_at(4, 18, 73),
+              "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):");
+}
+
+TEST_F(MainFlow, LineLongerThanOneReadIsOneLineWithOneAcknowledgement) {
+    type_valid_entries();
+    const std::string long_line =
+        "; With z_start: -0.0000001 heat temp: 0000000210 speed: 0000000300\n";
+    ASSERT_EQ(long_line.size(), 67u);
+    ScriptedGenerator g;
+    g.lines = {"; Generated\n", long_line, "G90\n"};
+    FlowResult result = run(g);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_all(settings.output_path), "; Generated\n" + long_line + "G90\n");
+    EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST_F(MainFlow, AnAbortInTheThirdEntryAsksForTheFirstAgain) {
+    console.queue_text("1\n200\n");
+    console.queue_keys({vk::BACK});
+    console.queue_text("2\n210\n300\n");
+    ScriptedGenerator g;
+    EXPECT_EQ(run(g).exit_code, 0);
+    EXPECT_STREQ(g.texts_seen->z_start_text, "2");
+    EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
+    EXPECT_STREQ(g.texts_seen->speed_text, "300");
+    EXPECT_EQ(console.flushes, 3 + 3 + 1);  // before each prompt, and once before receiving
+    EXPECT_EQ(console.slept_ms, 0);
+}
+
+TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
+    console.queue_text("1\n169\n");
+    console.queue_text("-5\n170\n80\n");
+    ScriptedGenerator g;
+    EXPECT_EQ(run(g).exit_code, 0);
+    EXPECT_EQ(console.slept_ms, 4000);
+    EXPECT_STREQ(g.texts_seen->z_start_text, "-5");
+    EXPECT_STREQ(g.texts_seen->speed_text, "80");
+    // The screen was cleared after the refusal: no trace of the first "1" beyond the new text.
+    EXPECT_EQ(console.screen().text_at(81, 16, 3), "-5 ");
+}
+
+TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {
+    console.queue_text("0\n21");
+    write_old();
+    FlowResult result = run(ScriptedGenerator{});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.message, "Standard input closed.\n");
+    EXPECT_EQ(read_all(settings.output_path), "old\n");
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(MainFlow&, ScriptedGenerator&)> arrange;
+    const char* message_start;
+};
+
+class MainFlowFailures : public MainFlow, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
+    write_old();
+    type_valid_entries();
+    ScriptedGenerator g;
+    g.lines = {"G90\n", "G28\n"};
+    PipeHandle squatter;
+    const fs::path old_file = settings.output_path;
+    GetParam().arrange(*this, g);
+    if (std::string(GetParam().name) == "pipe_name_taken") {
+        squatter = create_named_pipe(settings.pipe_name.c_str(), 255, 255);
+    }
+    FlowResult result = run(g);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.message.rfind(GetParam().message_start, 0), 0u) << result.message;
+    EXPECT_EQ(result.message.back(), '\n');
+    EXPECT_EQ(read_all(old_file), "old\n");
+    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+    EXPECT_EQ(console.key_waits, 0);
+    EXPECT_EQ(console.screen().text_at(4, 15, 7), "       ") << "no completion line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MainFlowFailures,
+    testing::Values(
+        FailureCase{"client_cannot_open", [](MainFlow&, ScriptedGenerator& g) { g.open_channel = false; },
+                    "Cannot open pipe."},
+        FailureCase{"channel_broken_mid_run",
+                    [](MainFlow&, ScriptedGenerator& g) { g.close_before_end = true; },
+                    "The generator stopped before the end"},
+        FailureCase{"pipe_name_taken", [](MainFlow&, ScriptedGenerator&) {}, "Cannot create named pipe."},
+        FailureCase{"directory_missing",
+                    [](MainFlow& f, ScriptedGenerator&) {
+                        f.settings.output_path = f.dir / "missing" / "zadudo0.g";
+                    },
+                    "Cannot create"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TempDir : testing::Test {
+    void SetUp() override {
+        char pattern[] = "/tmp/visor_file_XXXXXX";
+        dir = mkdtemp(pattern);
+        target = dir / "zadudo0.g";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    size_t entries() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+    void write_old() { std::ofstream(target) << "old\n"; }
+    fs::path dir;
+    fs::path target;
+};
+
+TEST_F(TempDir, CommitReplacesTheFileOnlyAtTheEnd) {
+    write_old();
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, error)) << error;
+    EXPECT_TRUE(file.write("new\n", 4));
+    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(entries(), 2u);
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(read_all(target), "new\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TempDir, AbandonedFileLeavesTheOldOneAndNoTemporary) {
+    write_old();
+    {
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.create(target, 0, error));
+        file.write("partial", 7);
+    }
+    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TempDir, SymlinkIsReplacedNotFollowed) {
+    const fs::path elsewhere = dir / "elsewhere";
+    std::ofstream(elsewhere) << "keep\n";
+    fs::create_symlink(elsewhere, target);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, error));
+    file.write("new\n", 4);
+    ASSERT_TRUE(file.commit(error));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(read_all(target), "new\n");
+    EXPECT_EQ(read_all(elsewhere), "keep\n");
+}
+
+TEST_F(TempDir, OrdinaryPermissions) {
+    const mode_t old_mask = umask(022);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, error));
+    ASSERT_TRUE(file.commit(error));
+    umask(old_mask);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(TempDir, MissingDirectoryIsReported) {
+    OutputFile file;
+    std::string error;
+    EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, error));
+    EXPECT_NE(error.find("Cannot create"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST_F(TempDir, NotEnoughRoomIsReportedBeforeWriting) {
+    write_old();
+    OutputFile file;
+    std::string error;
+    EXPECT_FALSE(file.create(target, uint64_t{1} << 62, error));
+    EXPECT_NE(error.find("Not enough free space"), std::string::npos) << error;
+    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TempDir, WriteFailureKeepsTheOldFile) {
+    write_old();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, error));
+    std::string block(4096, 'x');
+    bool ok = true;
+    for (int i = 0; i < 200 && ok; ++i) ok = file.write(block.data(), block.size());
+    const bool committed = file.commit(error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(committed);
+    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
