@@ -269,7 +269,7 @@ void TerminalConsole::draw_row(int row, int width) {
 void TerminalConsole::draw_size_notice() {
     wchar_t notice[160];
     std::swprintf(notice, 160,
-                  L" Agrandissez la fenêtre : %d colonnes x %d lignes au minimum (actuellement %d x %d) ",
+                  L" Agrandissez la fenêtre : %d x %d au minimum (actuellement %d x %d) ",
                   LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
     attr_t attributes = A_REVERSE;
     attr_set(attributes, colors_ ? 8 : 0, nullptr);

@@ -1,1 +1,44 @@
-exit 0
+# A whole run as an operator does it: three values, the completion line, a key.
+source "$(dirname "$0")/lib.sh" "$@"
+
+write_old_file
+# The C locale: the program must still draw é and è on this UTF-8 terminal.
+start_visor 130 30 "unset LC_ALL LC_CTYPE; export LANG=C;"
+type_entries 0 210 300
+wait_for "Fichier créé" 180
+
+# The screen against the layout (columns count characters).
+check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
+check_cells 9 1 "┌$(printf '─%.0s' $(seq 116))┐"
+check_cells 10 1 "│"
+check_cells 10 118 "│"
+check_cells 21 1 "└$(printf '─%.0s' $(seq 116))┘"
+check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
+check_cells 12 4 "Version:          1.2.0 - 11/11/2024"
+check_cells 13 4 "Ecriture gcode:   M109 S0$(printf ' %.0s' $(seq 56))"
+check_cells 14 4 "Progression:      |$(printf '=%.0s' $(seq 80))|"
+check_cells 14 106 "  100 %"
+check_cells 15 4 "Fichier créé:     zadudo0.g (dans répertoire courant)"
+check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):  0"
+check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
+check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300"
+
+type_keys x
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code"
+expect_terminal_restored
+expect_no_temporary
+
+# The file: the whole object, byte for byte but for the time stamp.
+f="$RUN/zadudo0.g"
+[ "$(wc -l < "$f")" = 3758388 ] || fail "line count $(wc -l < "$f")"
+head -1 "$f" | grep -Eq '^; Generated at [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}$' \
+    || fail "time stamp line: $(head -1 "$f")"
+[ "$(sed -n 2p "$f")" = "; With z_start: 0 heat temp: 210 speed: 300" ] || fail "line 2: $(sed -n 2p "$f")"
+[ "$(sed -n 10p "$f")" = "G1 F300 E0.012 X-90.000 Y-35.000" ] || fail "line 10"
+[ "$(sed -n 18807p "$f")" = "G1 F300 X90.000 Y-35.000 Z0.000" ] || fail "line 18807"
+[ "$(tail -5 "$f" | tr '\n' '|')" = "G1 Z194.103|G92 E0.0|G28|M106 S0|M109 S0|" ] || fail "last lines"
+! grep -q $'\r' "$f" || fail "carriage return in the file"
+"$GCODE_DUMP" "$WORK/reference.g" 0 210 300
+cmp <(tail -n +2 "$f") <(tail -n +2 "$WORK/reference.g") || fail "file differs from the reference"
+echo "PASS complete_run"

@@ -1,1 +1,39 @@
-exit 0
+# Ctrl+C, SIGTERM and SIGHUP in the middle of a run, and Ctrl+C on the entry
+# screen: exit code 128 + signal, terminal restored, the previous file intact,
+# no temporary file.
+source "$(dirname "$0")/lib.sh" "$@"
+
+interrupt_mid_run() {
+    local how=$1 expected=$2
+    write_old_file
+    start_visor 130 30
+    type_entries 0 210 300
+    wait_for "|=====" 60  # generating, several marks in
+    if [ "$how" = C-c ]; then
+        type_keys C-c
+    else
+        kill -s "$how" "$(cat "$WORK/pid")"
+    fi
+    code=$(wait_exit)
+    [ "$code" = "$expected" ] || fail "$how: exit code $code, expected $expected"
+    expect_terminal_restored
+    expect_old_file
+    expect_no_temporary
+    echo "ok $how mid-run"
+}
+
+interrupt_mid_run C-c 130
+interrupt_mid_run TERM 143
+interrupt_mid_run HUP 129
+
+write_old_file
+start_visor 130 30
+wait_for "Entrez valeur calibrage plateau"
+type_keys 1 2
+type_keys C-c
+code=$(wait_exit)
+[ "$code" = 130 ] || fail "Ctrl+C on the entry screen: exit code $code"
+expect_terminal_restored
+expect_old_file
+expect_no_temporary
+echo "PASS interrupted_run"

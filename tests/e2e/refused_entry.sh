@@ -1,1 +1,47 @@
-exit 0
+# Refused and aborted entries start the whole screen again.
+source "$(dirname "$0")/lib.sh" "$@"
+
+start_visor 130 30
+wait_for "Entrez valeur calibrage plateau"
+type_keys 0 Enter
+wait_for "température chauffe"
+type_keys 1 6 9 Enter
+wait_for "Erreur:           nombre entré invalide" 3
+# After the pause the screen starts again: only the first prompt, empty.
+for ((i = 0; i < 80; i++)); do
+    screen_text | grep -qF "Erreur" || break
+    sleep 0.1
+done
+screen_text | grep -qF "Erreur" && fail "the error line stayed"
+check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):   "
+screen_text | grep -qF "température" && fail "the second prompt is still shown"
+
+# Backspace in the second field: back to the first at once, no message.
+type_keys 5 - 3 Enter
+wait_for "température chauffe"
+type_keys 2 BSpace
+sleep 0.5
+screen_text | grep -qF "température" && fail "Backspace did not restart the screen"
+screen_text | grep -qF "Erreur" && fail "an abort shows no message"
+
+# Delete in the third field, after Shift+3.
+wait_for "Entrez valeur calibrage plateau"
+type_keys 0 Enter
+wait_for "température chauffe"
+type_keys 2 1 0 Enter
+wait_for "vitesse d'impression"
+type_keys '#' DC
+sleep 0.5
+screen_text | grep -qF "vitesse" && fail "Delete did not restart the screen"
+
+# Shift+1 types 1; then Ctrl+C on the entry screen.
+wait_for "Entrez valeur calibrage plateau"
+type_keys '!' 2
+sleep 0.3
+check_cells 16 81 "12 "
+type_keys C-c
+code=$(wait_exit)
+[ "$code" = 130 ] || fail "exit code $code after Ctrl+C"
+expect_terminal_restored
+[ -z "$(ls -A "$RUN")" ] || fail "files left: $(ls -A "$RUN")"
+echo "PASS refused_entry"

@@ -1,1 +1,36 @@
-exit 0
+# The terminal resized while typing and during a run: a notice while too small,
+# the whole screen again once large enough, nothing lost.
+source "$(dirname "$0")/lib.sh" "$@"
+
+start_visor 130 30
+wait_for "Entrez valeur calibrage plateau"
+type_keys 0 Enter
+wait_for "température chauffe"
+type_keys 2
+tmx resize-window -t t -x 80 -y 24
+wait_for "Agrandissez la fenêtre" 5
+tmx resize-window -t t -x 130 -y 30
+sleep 0.5
+screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
+type_keys 1 0
+check_cells 17 87 "210"  # no typed character lost
+type_keys Enter
+wait_for "vitesse d'impression"
+type_keys 3 0 0 Enter
+wait_for "|=====" 60
+tmx resize-window -t t -x 80 -y 24
+wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 80 x 24)" 5
+tmx resize-window -t t -x 125 -y 26
+sleep 0.5
+screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
+check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
+check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
+check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
+wait_for "Fichier créé" 180
+check_cells 14 4 "Progression:      |$(printf '=%.0s' $(seq 80))|"
+type_keys x
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code"
+"$GCODE_DUMP" "$WORK/reference.g" 0 210 300
+cmp <(tail -n +2 "$RUN/zadudo0.g") <(tail -n +2 "$WORK/reference.g") || fail "file differs from the reference"
+echo "PASS resized_run"

@@ -1,0 +1,106 @@
+# Helpers for end-to-end tests: the built program in a real terminal (tmux).
+# Usage in a script: source lib.sh "$@"  (arguments: VISOR GCODE_DUMP)
+set -u
+export LC_ALL=C.UTF-8
+VISOR=$(readlink -f "$1")
+GCODE_DUMP=$(readlink -f "$2")
+SOCKET="visor_e2e_$$"
+WORK=$(mktemp -d /tmp/visor_e2e_XXXXXX)
+RUN="$WORK/run"  # the program's current directory: nothing else goes there
+mkdir -p "$RUN"
+chmod 755 "$WORK" "$RUN"
+
+tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+cleanup() { tmx kill-server 2>/dev/null; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen ---"
+    screen_text 2>/dev/null
+    exit 1
+}
+
+# Starts the program in a fresh terminal of COLS x ROWS. PREFIX runs before it
+# (shell commands: an environment change, a limit); the program's pid, its exit code and the
+# terminal modes before and after are written to $WORK.
+start_visor() {
+    local cols=$1 rows=$2 prefix=${3:-}
+    rm -f "$WORK/pid" "$WORK/exit" "$WORK/modes_before" "$WORK/modes_after"
+    tmx kill-server 2>/dev/null
+    tmx new-session -d -s t -x "$cols" -y "$rows" \
+        "cd '$RUN'; stty -g > '$WORK/modes_before'; ( echo \$BASHPID > '$WORK/pid'; $prefix exec '$VISOR' ); echo \$? > '$WORK/exit'; stty -g > '$WORK/modes_after'; sleep 600"
+    tmx set-option -t t remain-on-exit on >/dev/null
+}
+
+screen_text() { tmx capture-pane -p -t t; }
+# One screen row (from 0), as shown.
+screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
+
+# Checks that row $1 shows text $3 from column $2 (columns count characters).
+check_cells() {
+    local line
+    line=$(screen_row "$1")
+    [ "${line:$2:${#3}}" = "$3" ] || fail "row $1 column $2: expected '$3', got '${line:$2:${#3}}'"
+}
+
+# Waits up to $2 seconds (default 20) for text $1 on the screen.
+wait_for() {
+    local text=$1 limit=${2:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        screen_text | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    fail "waited ${limit}s for: $text"
+}
+
+# Waits for the program to end; prints its exit code.
+wait_exit() {
+    local limit=${1:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        [ -s "$WORK/exit" ] && { cat "$WORK/exit"; return 0; }
+        sleep 0.1
+    done
+    fail "the program did not end within ${limit}s"
+}
+
+# Types keys one at a time, as a person would.
+type_keys() {
+    local key
+    for key in "$@"; do
+        tmx send-keys -t t -- "$key"
+        sleep 0.15
+    done
+}
+
+# Types the three entries, waiting for each prompt.
+type_entries() {
+    wait_for "Entrez valeur calibrage plateau"
+    type_keys $(echo "$1" | sed 's/./& /g') Enter
+    wait_for "Entrez valeur température chauffe"
+    type_keys $(echo "$2" | sed 's/./& /g') Enter
+    wait_for "Entrez valeur vitesse d'impression"
+    type_keys $(echo "$3" | sed 's/./& /g') Enter
+}
+
+# The terminal is as it was: same modes, main screen, cursor shown.
+expect_terminal_restored() {
+    local i
+    for ((i = 0; i < 50; i++)); do [ -s "$WORK/modes_after" ] && break; sleep 0.1; done
+    [ "$(cat "$WORK/modes_before")" = "$(cat "$WORK/modes_after")" ] || fail "terminal modes not restored"
+    [ "$(tmx display -p -t t '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+    [ "$(tmx display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor still hidden"
+}
+
+# Only zadudo0.g (if any) in the run directory: no temporary file.
+expect_no_temporary() {
+    local others
+    others=$(ls -A "$RUN" | grep -v '^zadudo0.g$' || true)
+    [ -z "$others" ] || fail "left behind: $others"
+}
+
+expect_old_file() {
+    [ "$(cat "$RUN/zadudo0.g")" = "previous good file" ] || fail "the previous zadudo0.g was changed"
+}
+
+write_old_file() { echo "previous good file" > "$RUN/zadudo0.g"; }
