@@ -5,6 +5,7 @@ export LC_ALL=C.UTF-8
 VISOR=$(readlink -f "$1")
 GCODE_DUMP=$(readlink -f "$2")
 SOCKET="visor_e2e_$$"
+STARTS=0
 WORK=$(mktemp -d /tmp/visor_e2e_XXXXXX)
 RUN="$WORK/run"  # the program's current directory: nothing else goes there
 mkdir -p "$RUN"
@@ -21,19 +22,22 @@ fail() {
     exit 1
 }
 
-# Starts the program in a fresh terminal of COLS x ROWS. PREFIX runs before it
-# (shell commands: an environment change, a limit); the program's pid, its exit code and the
-# terminal modes before and after are written to $WORK.
+# Starts the program in a fresh terminal of COLS x ROWS. BEFORE holds shell
+# commands run first (an environment change, a limit), WRAPPER a command that
+# runs the program, REDIRECT its redirections. The program's pid, its exit code
+# and the terminal modes before and after go to $WORK.
 start_visor() {
-    local cols=$1 rows=$2 prefix=${3:-}
+    local cols=$1 rows=$2 before=${3:-} wrapper=${4:-} redirect=${5:-}
     rm -f "$WORK/pid" "$WORK/exit" "$WORK/modes_before" "$WORK/modes_after"
     tmx kill-server 2>/dev/null
+    STARTS=$((STARTS + 1))
+    SOCKET="visor_e2e_$$_$STARTS"  # a fresh server each time
     tmx new-session -d -s t -x "$cols" -y "$rows" \
-        "cd '$RUN'; stty -g > '$WORK/modes_before'; ( echo \$BASHPID > '$WORK/pid'; $prefix exec '$VISOR' ); echo \$? > '$WORK/exit'; stty -g > '$WORK/modes_after'; sleep 600"
+        "cd '$RUN'; stty -g > '$WORK/modes_before'; ( echo \$BASHPID > '$WORK/pid'; $before exec $wrapper '$VISOR' $redirect ); echo \$? > '$WORK/exit'; stty -g > '$WORK/modes_after'; sleep 600"
     tmx set-option -t t remain-on-exit on >/dev/null
 }
 
-screen_text() { tmx capture-pane -p -t t; }
+screen_text() { tmx capture-pane -p -t t 2>/dev/null; }
 # One screen row (from 0), as shown.
 screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
 
