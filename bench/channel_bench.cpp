@@ -1,0 +1,59 @@
+// One line's round trip: the line written, read by the other thread, and one
+// acknowledgement byte back. The kernel pipe is the baseline.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "channel.h"
+
+namespace {
+
+const char LINE[] = "G1 F300 E22945.713 X-61.800 Y-73.584\n";
+constexpr size_t LINE_LENGTH = sizeof LINE - 1;
+
+void BM_ChannelRoundTrip(benchmark::State& state) {
+    PipeHandle server = create_named_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    std::thread main_side([&] {
+        server.connect(-1);
+        char buffer[LINE_READ_SIZE];
+        while (server.read(buffer, LINE_READ_SIZE) > 0) server.write(&ACK_BYTE, 1);
+    });
+    PipeHandle client = open_named_pipe("\\\\.\\pipe\\bench");
+    for (auto _ : state) send_line(client, LINE, LINE_LENGTH);
+    client.close();
+    main_side.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
+
+void BM_KernelPipeRoundTrip(benchmark::State& state) {
+    int to_main[2];
+    int to_generator[2];
+    if (pipe(to_main) != 0 || pipe(to_generator) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    std::thread main_side([&] {
+        char buffer[LINE_READ_SIZE];
+        while (read(to_main[0], buffer, LINE_READ_SIZE) > 0) {
+            if (write(to_generator[1], &ACK_BYTE, 1) != 1) break;
+        }
+    });
+    char ack;
+    for (auto _ : state) {
+        if (write(to_main[1], LINE, LINE_LENGTH) < 0 || read(to_generator[0], &ack, 1) != 1) break;
+    }
+    close(to_main[1]);
+    main_side.join();
+    close(to_main[0]);
+    close(to_generator[0]);
+    close(to_generator[1]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KernelPipeRoundTrip)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
