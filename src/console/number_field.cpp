@@ -76,7 +76,7 @@ int refuse(Console& console) {
 int read_number_field(Console& console, int row, char* text, FieldKind kind) {
     const FieldRules& rules = RULES[kind];
     KeyEvent records[RECORDS_PER_READ];
-    std::memset(text, 0, MAX_CHARS);
+    std::memset(text, 0, MAX_CHARS + 1);  // the eleventh byte stays the terminator
     int position = 0;
     for (;;) {
         // Blocks until a key comes: waiting costs no processor time.
