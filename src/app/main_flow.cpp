@@ -60,9 +60,10 @@ bool run_screen_cycle(Console& console, EntryTexts& texts) {
     }
 }
 
-// Rough size of the file, to refuse a run that clearly cannot fit.
+// A little less than the file's size (about 131 MB with a 3-digit speed), to
+// refuse at once a run that clearly cannot fit.
 uint64_t expected_file_size(const EntryTexts& texts) {
-    return (EXPECTED_LINES - 1) * (32 + std::strlen(texts.speed_text));
+    return (EXPECTED_LINES - 1) * (30 + std::strlen(texts.speed_text));
 }
 
 FlowResult failure(const std::string& message) { return {1, message + "\n"}; }

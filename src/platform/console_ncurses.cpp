@@ -276,9 +276,6 @@ void TerminalConsole::draw_size_notice() {
     mvaddnwstr(LINES - 1, 0, notice, COLS);
     clrtoeol();
     attr_set(A_NORMAL, colors_ ? 8 : 0, nullptr);
-    // The row under the notice is drawn again once the window is large enough.
-    screen_.mark_all_dirty();
-    screen_.take_dirty_rows();
 }
 
 void TerminalConsole::pump_input() {

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "scripted_console.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A generator that sends the given lines, then the end marker, and keeps what it saw.
 struct ScriptedGenerator {
@@ -44,25 +36,20 @@ struct ScriptedGenerator {
 
 struct MainFlow : testing::Test {
     void SetUp() override {
-        char pattern[] = "/tmp/visor_flow_XXXXXX";
-        dir = mkdtemp(pattern);
         settings.output_path = dir / "zadudo0.g";
         settings.pipe_name = std::string("\\\\.\\pipe\\flow_") +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     FlowResult run(const ScriptedGenerator& generator) {
         settings.generator = generator.procedure();
         return run_main_flow(console, settings);
     }
     void type_valid_entries() { console.queue_text("0\n210\n300\n"); }
     void write_old() { std::ofstream(settings.output_path) << "old\n"; }
-    size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-    }
+    size_t entries() const { return temp.entries(); }
 
-    fs::path dir;
+    TempDir temp;
+    fs::path dir = temp.path();
     FlowSettings settings;
     ScriptedConsole console;
 };
@@ -76,7 +63,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     FlowResult result = run(g);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.message, "");
-    EXPECT_EQ(read_all(settings.output_path), "G90\nG1 F300 Z0.000\nM106 S210\n");
+    EXPECT_EQ(read_file(settings.output_path), "G90\nG1 F300 Z0.000\nM106 S210\n");
     EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(console.title, "Tolvarinecraft | Norva");
@@ -102,7 +89,7 @@ TEST_F(MainFlow, LineLongerThanOneReadIsOneLineWithOneAcknowledgement) {
     g.lines = {"; Generated\n", long_line, "G90\n"};
     FlowResult result = run(g);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(read_all(settings.output_path), "; Generated\n" + long_line + "G90\n");
+    EXPECT_EQ(read_file(settings.output_path), "; Generated\n" + long_line + "G90\n");
     EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
 }
 
@@ -137,7 +124,7 @@ TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {
     FlowResult result = run(ScriptedGenerator{});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.message, "Standard input closed.\n");
-    EXPECT_EQ(read_all(settings.output_path), "old\n");
+    EXPECT_EQ(read_file(settings.output_path), "old\n");
 }
 
 struct FailureCase {
@@ -163,7 +150,7 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.message.rfind(GetParam().message_start, 0), 0u) << result.message;
     EXPECT_EQ(result.message.back(), '\n');
-    EXPECT_EQ(read_all(old_file), "old\n");
+    EXPECT_EQ(read_file(old_file), "old\n");
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
     EXPECT_EQ(console.key_waits, 0);
     EXPECT_EQ(console.screen().text_at(4, 15, 7), "       ") << "no completion line";

@@ -6,51 +6,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct TempDir : testing::Test {
-    void SetUp() override {
-        char pattern[] = "/tmp/visor_file_XXXXXX";
-        dir = mkdtemp(pattern);
-        target = dir / "zadudo0.g";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-    }
+struct OutputFileTest : testing::Test {
+    size_t entries() const { return temp.entries(); }
     void write_old() { std::ofstream(target) << "old\n"; }
-    fs::path dir;
-    fs::path target;
+    TempDir temp;
+    fs::path dir = temp.path();
+    fs::path target = dir / "zadudo0.g";
 };
 
-TEST_F(TempDir, CommitReplacesTheFileOnlyAtTheEnd) {
+TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     write_old();
     OutputFile file;
     std::string error;
     ASSERT_TRUE(file.create(target, 0, error)) << error;
     EXPECT_TRUE(file.write("new\n", 4));
-    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 2u);
     ASSERT_TRUE(file.commit(error)) << error;
-    EXPECT_EQ(read_all(target), "new\n");
+    EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(TempDir, AbandonedFileLeavesTheOldOneAndNoTemporary) {
+TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     write_old();
     {
         OutputFile file;
@@ -58,11 +43,11 @@ TEST_F(TempDir, AbandonedFileLeavesTheOldOneAndNoTemporary) {
         ASSERT_TRUE(file.create(target, 0, error));
         file.write("partial", 7);
     }
-    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(TempDir, SymlinkIsReplacedNotFollowed) {
+TEST_F(OutputFileTest, SymlinkIsReplacedNotFollowed) {
     const fs::path elsewhere = dir / "elsewhere";
     std::ofstream(elsewhere) << "keep\n";
     fs::create_symlink(elsewhere, target);
@@ -72,11 +57,11 @@ TEST_F(TempDir, SymlinkIsReplacedNotFollowed) {
     file.write("new\n", 4);
     ASSERT_TRUE(file.commit(error));
     EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(read_all(target), "new\n");
-    EXPECT_EQ(read_all(elsewhere), "keep\n");
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(read_file(elsewhere), "keep\n");
 }
 
-TEST_F(TempDir, OrdinaryPermissions) {
+TEST_F(OutputFileTest, OrdinaryPermissions) {
     const mode_t old_mask = umask(022);
     OutputFile file;
     std::string error;
@@ -88,7 +73,7 @@ TEST_F(TempDir, OrdinaryPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST_F(TempDir, MissingDirectoryIsReported) {
+TEST_F(OutputFileTest, MissingDirectoryIsReported) {
     OutputFile file;
     std::string error;
     EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, error));
@@ -96,17 +81,17 @@ TEST_F(TempDir, MissingDirectoryIsReported) {
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
-TEST_F(TempDir, NotEnoughRoomIsReportedBeforeWriting) {
+TEST_F(OutputFileTest, NotEnoughRoomIsReportedBeforeWriting) {
     write_old();
     OutputFile file;
     std::string error;
     EXPECT_FALSE(file.create(target, uint64_t{1} << 62, error));
     EXPECT_NE(error.find("Not enough free space"), std::string::npos) << error;
-    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(TempDir, WriteFailureKeepsTheOldFile) {
+TEST_F(OutputFileTest, WriteFailureKeepsTheOldFile) {
     write_old();
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -125,7 +110,7 @@ TEST_F(TempDir, WriteFailureKeepsTheOldFile) {
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(committed);
     EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
-    EXPECT_EQ(read_all(target), "old\n");
+    EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
 
