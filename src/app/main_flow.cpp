@@ -24,11 +24,12 @@ struct Entry {
 };
 
 const Entry ENTRIES[] = {
-    {16, "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):",
-     FIELD_Z_START},
+    {16,
+     "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):", FIELD_Z_START},
     {17, "Entrez valeur temp\xE9rature chauffe (d\xE9pend du filament comprise entre 170 et 270):",
      FIELD_HEAT_TEMP},
-    {18, "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):", FIELD_SPEED},
+    {18,
+     "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):", FIELD_SPEED},
 };
 
 char* entry_text(EntryTexts& texts, FieldKind kind) {
@@ -50,7 +51,8 @@ bool run_screen_cycle(Console& console, EntryTexts& texts) {
             console.move_cursor(4, entry.row);
             console.write(entry.prompt, static_cast<int>(std::strlen(entry.prompt)));
             console.flush_input();
-            if (read_number_field(console, entry.row, entry_text(texts, entry.kind), entry.kind) < 0) {
+            if (read_number_field(console, entry.row, entry_text(texts, entry.kind), entry.kind) <
+                0) {
                 accepted = false;
                 break;
             }
@@ -66,7 +68,9 @@ uint64_t expected_file_size(const EntryTexts& texts) {
     return (EXPECTED_LINES - 1) * (30 + std::strlen(texts.speed_text));
 }
 
-FlowResult failure(const std::string& message) { return {1, message + "\n"}; }
+FlowResult failure(const std::string& message) {
+    return {1, message + "\n"};
+}
 
 // Receives every line into the file until the end marker; an empty text on success.
 std::string receive_lines(Console& console, PipeHandle& server, OutputFile& file) {
@@ -116,7 +120,8 @@ FlowResult run_main_flow(Console& console, const FlowSettings& settings) {
     if (!file.create(settings.output_path, expected_file_size(job->texts), error)) {
         return failure(error);
     }
-    PipeHandle server = create_named_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle server =
+        create_named_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     if (!server.valid()) return failure("Cannot create named pipe.");
     auto generator = settings.generator;
     auto thread = Thread::start([job, generator] { return generator(*job); });

@@ -33,31 +33,30 @@ constexpr char NOTHING = 0;
 
 // The character a pressed key gives in this field, ABORT, or NOTHING.
 char key_effect(uint16_t key, bool signs_allowed) {
-    if (key >= vk::DIGIT_0 && key <= vk::DIGIT_0 + 9) return static_cast<char>('0' + key - vk::DIGIT_0);
-    if (key >= vk::NUMPAD_0 && key <= vk::NUMPAD_0 + 9) return static_cast<char>('0' + key - vk::NUMPAD_0);
+    if (key >= vk::DIGIT_0 && key <= vk::DIGIT_0 + 9)
+        return static_cast<char>('0' + key - vk::DIGIT_0);
+    if (key >= vk::NUMPAD_0 && key <= vk::NUMPAD_0 + 9)
+        return static_cast<char>('0' + key - vk::NUMPAD_0);
     switch (key) {
         case vk::SUBTRACT:
-        case vk::OEM_MINUS:
-            return signs_allowed ? '-' : ABORT;
+        case vk::OEM_MINUS: return signs_allowed ? '-' : ABORT;
         case vk::DECIMAL:
         case vk::OEM_COMMA:
-        case vk::OEM_PERIOD:
-            return signs_allowed ? '.' : ABORT;
+        case vk::OEM_PERIOD: return signs_allowed ? '.' : ABORT;
         case vk::CANCEL:
         case vk::BACK:
         case vk::CLEAR:
         case vk::DELETE_KEY:
         case vk::OEM_RESET:
-        case vk::OEM_CLEAR:
-            return ABORT;
-        default:
-            return NOTHING;
+        case vk::OEM_CLEAR: return ABORT;
+        default: return NOTHING;
     }
 }
 
 bool passes_checks(const char* text, const FieldRules& rules) {
     if (text[0] == '-' && std::strchr(text + 1, '-')) return false;
-    if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.')) return false;
+    if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.'))
+        return false;
     const double value = c_locale_atof(text);
     return value >= rules.low && value <= rules.high;
 }

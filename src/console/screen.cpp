@@ -56,10 +56,12 @@ void draw_title_block(Console& console) {
 void draw_frame(Console& console, int top) {
     const int bottom = top + 12;
     frame_cell(console, FRAME_LEFT_COLUMN, top, FRAME_TOP_LEFT);
-    for (int c = FRAME_LEFT_COLUMN + 1; c < FRAME_RIGHT_COLUMN; ++c) frame_cell(console, c, top, FRAME_HORIZONTAL);
+    for (int c = FRAME_LEFT_COLUMN + 1; c < FRAME_RIGHT_COLUMN; ++c)
+        frame_cell(console, c, top, FRAME_HORIZONTAL);
     frame_cell(console, FRAME_RIGHT_COLUMN, top, FRAME_TOP_RIGHT);
     for (int r = top + 1; r < bottom; ++r) frame_cell(console, FRAME_RIGHT_COLUMN, r, FRAME_RIGHT);
-    for (int c = FRAME_RIGHT_COLUMN; c >= FRAME_LEFT_COLUMN; --c) frame_cell(console, c, bottom, FRAME_HORIZONTAL);
+    for (int c = FRAME_RIGHT_COLUMN; c >= FRAME_LEFT_COLUMN; --c)
+        frame_cell(console, c, bottom, FRAME_HORIZONTAL);
     for (int r = bottom - 1; r > top; --r) frame_cell(console, FRAME_LEFT_COLUMN, r, FRAME_LEFT);
 }
 

@@ -47,7 +47,9 @@ void GcodeEmitter::send(const char* end) {
     sink_.send_line(buffer_, static_cast<size_t>(end - buffer_));
 }
 
-void GcodeEmitter::send_fixed(const char* line) { sink_.send_line(line, std::strlen(line)); }
+void GcodeEmitter::send_fixed(const char* line) {
+    sink_.send_line(line, std::strlen(line));
+}
 
 void GcodeEmitter::write_header(std::time_t now) {
     std::tm local{};
@@ -71,7 +73,13 @@ void GcodeEmitter::write_header(std::time_t now) {
 
 void GcodeEmitter::write_preamble() {
     send_fixed("G90\n");
-    send(Cursor(buffer_).text("G1 F").text(texts_.speed_text).text(" Z").number(current_z).text("\n").end());
+    send(Cursor(buffer_)
+             .text("G1 F")
+             .text(texts_.speed_text)
+             .text(" Z")
+             .number(current_z)
+             .text("\n")
+             .end());
     send(Cursor(buffer_).text("M106 S").text(texts_.heat_temp_text).text("\n").end());
     send(Cursor(buffer_).text("M109 S").text(texts_.heat_temp_text).text("\n").end());
 }

@@ -37,10 +37,10 @@ void VisorPathSet::clear() {
                         &y_side_tip, &y_nose}) {
         p->clear();
     }
-    for (PointPath* p : {&front_left, &front_right, &corner_left_inner, &corner_left_outer,
-                         &corner_right_inner, &corner_right_outer, &nose_left_outer,
-                         &nose_left_inner, &nose_right_inner, &nose_right_outer, &column_left,
-                         &column_right}) {
+    for (PointPath* p :
+         {&front_left, &front_right, &corner_left_inner, &corner_left_outer, &corner_right_inner,
+          &corner_right_outer, &nose_left_outer, &nose_left_inner, &nose_right_inner,
+          &nose_right_outer, &column_left, &column_right}) {
         p->clear();
     }
 }

@@ -43,7 +43,9 @@ void AxisPath::trace_y_reversed(GcodeEmitter& emitter) {
     reverse();
 }
 
-void AxisPath::reverse() { std::reverse(values.begin(), values.end()); }
+void AxisPath::reverse() {
+    std::reverse(values.begin(), values.end());
+}
 
 void PointPath::fill_slope_rightward(Point start, Point end) {
     const double slope = end.x > 0 ? SLOPE_STEP : -SLOPE_STEP;
@@ -81,4 +83,6 @@ void PointPath::shift_y(float d) {
     for (Point& p : points) p.y = p.y + d;
 }
 
-void PointPath::reverse() { std::reverse(points.begin(), points.end()); }
+void PointPath::reverse() {
+    std::reverse(points.begin(), points.end());
+}

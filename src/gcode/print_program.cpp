@@ -176,7 +176,6 @@ void nose_layer(GcodeEmitter& em, VisorPathSet& s) {
     repeat(6, [&] { em.lift_z(0.1); });
 }
 
-
 void print_first_section(GcodeEmitter& em, VisorPathSet& s) {
     print_post(em, s.column_left);
     em.move_e(-1.0);
@@ -261,18 +260,18 @@ using Stage = void (*)(GcodeEmitter&, VisorPathSet&);
 
 // The second section, stage by stage, in order.
 const Stage SECOND_SECTION[SECOND_SECTION_STAGES] = {
-    stage_bottom_band,  // 1. bottom band with side passes, 8 double layers
-    stage_left_corner,  // 2. left side and corner, 71 cycles
-    stage_travel_right, // 3. travel to the right side, back down to the band's top
-    stage_prime_right,  // 4. prime around a dwell
-    stage_right_corner, // 5. right side and corner, 71 cycles
-    stage_travel_tip,   // 6. retract, travel to the front tip, back down
-    stage_prime_tip,    // 7. prime around a dwell
-    stage_nose,         // 8. the nose, 71 cycles
-    stage_nose_cap,     // 9. cap pass over the nose
-    stage_move_back,    // 10. retract, move to the back left corner at this height, dwell
-    stage_narrow_band,  // 11. front band with side passes, narrower steps
-    stage_upper_band,   // 12. one side pass, then the upper front band alone
+    stage_bottom_band,   // 1. bottom band with side passes, 8 double layers
+    stage_left_corner,   // 2. left side and corner, 71 cycles
+    stage_travel_right,  // 3. travel to the right side, back down to the band's top
+    stage_prime_right,   // 4. prime around a dwell
+    stage_right_corner,  // 5. right side and corner, 71 cycles
+    stage_travel_tip,    // 6. retract, travel to the front tip, back down
+    stage_prime_tip,     // 7. prime around a dwell
+    stage_nose,          // 8. the nose, 71 cycles
+    stage_nose_cap,      // 9. cap pass over the nose
+    stage_move_back,     // 10. retract, move to the back left corner at this height, dwell
+    stage_narrow_band,   // 11. front band with side passes, narrower steps
+    stage_upper_band,    // 12. one side pass, then the upper front band alone
 };
 
 }  // namespace
@@ -282,7 +281,8 @@ void print_second_section_stage(int stage, GcodeEmitter& em, VisorPathSet& s) {
 }
 
 void print_second_section(GcodeEmitter& em, VisorPathSet& s) {
-    for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) print_second_section_stage(stage, em, s);
+    for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage)
+        print_second_section_stage(stage, em, s);
 }
 
 void write_object(GcodeEmitter& em, VisorPathSet& s, std::time_t now) {

@@ -45,7 +45,9 @@ constexpr uint16_t GRID_BITS = GRID_HORIZONTAL | GRID_LVERTICAL | GRID_RVERTICAL
 constexpr int VK_KEY_BASE = KEY_MAX + 1;
 
 volatile sig_atomic_t resize_pending = 0;
-void on_resize(int) { resize_pending = 1; }
+void on_resize(int) {
+    resize_pending = 1;
+}
 
 long now_ns() {
     timespec t{};
@@ -53,7 +55,9 @@ long now_ns() {
     return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
 
-bool valid_capability(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); }
+bool valid_capability(const char* s) {
+    return s != nullptr && s != reinterpret_cast<char*>(-1);
+}
 
 std::string capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
@@ -66,7 +70,8 @@ uint16_t function_key(wint_t k) {
         case KEY_BACKSPACE: return vk::BACK;
         case KEY_DC: return vk::DELETE_KEY;
         case KEY_ENTER: return vk::RETURN;
-        case KEY_B2: case KEY_CLEAR: return vk::CLEAR;
+        case KEY_B2:
+        case KEY_CLEAR: return vk::CLEAR;
         case KEY_BREAK: return vk::CANCEL;
         case KEY_RESIZE: return 0;  // not a key
         default: return vk::OTHER;
@@ -131,8 +136,8 @@ bool TerminalConsole::open() {
     }
     // What a termination signal writes to undo the full-screen mode; the modes
     // saved above (before curses changed them) are restored with it.
-    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                        capability("rmcup");
+    std::string reset =
+        capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
     set_terminal_reset_sequence(reset.c_str());
 
     cbreak();
@@ -145,15 +150,13 @@ bool TerminalConsole::open() {
     static const struct {
         const char* sequence;
         uint16_t key;
-    } KEYPAD[] = {{"\033Op", vk::NUMPAD_0},     {"\033Oq", vk::NUMPAD_0 + 1},
-                  {"\033Or", vk::NUMPAD_0 + 2}, {"\033Os", vk::NUMPAD_0 + 3},
-                  {"\033Ot", vk::NUMPAD_0 + 4}, {"\033Ou", vk::NUMPAD_0 + 5},
-                  {"\033Ov", vk::NUMPAD_0 + 6}, {"\033Ow", vk::NUMPAD_0 + 7},
-                  {"\033Ox", vk::NUMPAD_0 + 8}, {"\033Oy", vk::NUMPAD_0 + 9},
-                  {"\033Om", vk::SUBTRACT},     {"\033On", vk::DECIMAL},
-                  {"\033Ol", vk::DECIMAL},      {"\033OM", vk::RETURN},
-                  {"\033Oj", vk::MULTIPLY},     {"\033Ok", vk::ADD},
-                  {"\033Oo", vk::DIVIDE},       {"\033[3~", vk::DELETE_KEY}};
+    } KEYPAD[] = {
+        {"\033Op", vk::NUMPAD_0},     {"\033Oq", vk::NUMPAD_0 + 1}, {"\033Or", vk::NUMPAD_0 + 2},
+        {"\033Os", vk::NUMPAD_0 + 3}, {"\033Ot", vk::NUMPAD_0 + 4}, {"\033Ou", vk::NUMPAD_0 + 5},
+        {"\033Ov", vk::NUMPAD_0 + 6}, {"\033Ow", vk::NUMPAD_0 + 7}, {"\033Ox", vk::NUMPAD_0 + 8},
+        {"\033Oy", vk::NUMPAD_0 + 9}, {"\033Om", vk::SUBTRACT},     {"\033On", vk::DECIMAL},
+        {"\033Ol", vk::DECIMAL},      {"\033OM", vk::RETURN},       {"\033Oj", vk::MULTIPLY},
+        {"\033Ok", vk::ADD},          {"\033Oo", vk::DIVIDE},       {"\033[3~", vk::DELETE_KEY}};
     for (const auto& k : KEYPAD) define_key(k.sequence, VK_KEY_BASE + k.key);
 
     if (has_colors()) {
@@ -162,9 +165,9 @@ bool TerminalConsole::open() {
         // Console colour bits are blue 1, green 2, red 4; curses counts red 1,
         // green 2, blue 4.
         for (short bits = 0; bits < 8; ++bits) {
-            short color = static_cast<short>(((bits & 4) ? COLOR_RED : 0) |
-                                             ((bits & 2) ? COLOR_GREEN : 0) |
-                                             ((bits & 1) ? COLOR_BLUE : 0));
+            short color =
+                static_cast<short>(((bits & 4) ? COLOR_RED : 0) | ((bits & 2) ? COLOR_GREEN : 0) |
+                                   ((bits & 1) ? COLOR_BLUE : 0));
             init_pair(static_cast<short>(bits + 1), color, COLOR_BLACK);
         }
         bkgdset(COLOR_PAIR(8));
@@ -195,7 +198,9 @@ void TerminalConsole::set_title(const char* title) {
     (void)ignored;
 }
 
-void TerminalConsole::set_cursor_visible(bool visible) { curs_set(visible ? 1 : 0); }
+void TerminalConsole::set_cursor_visible(bool visible) {
+    curs_set(visible ? 1 : 0);
+}
 
 void TerminalConsole::screen_changed() {
     if (now_ns() - last_present_ns_ >= FRAME_INTERVAL_NS) present();
@@ -235,11 +240,16 @@ cchar_t TerminalConsole::frame_character(int column, int row, short pair) const 
     const uint16_t bits = screen_.cell(column, row).attribute & GRID_BITS;
     const uint16_t above = row > 0 ? screen_.cell(column, row - 1).attribute & GRID_BITS : 0;
     const cchar_t* shape = WACS_HLINE;
-    if (bits == (GRID_HORIZONTAL | GRID_LVERTICAL)) shape = WACS_ULCORNER;
-    else if (bits == (GRID_HORIZONTAL | GRID_RVERTICAL)) shape = WACS_URCORNER;
-    else if (!(bits & GRID_HORIZONTAL)) shape = WACS_VLINE;
-    else if (above & GRID_LVERTICAL) shape = WACS_LLCORNER;
-    else if (above & GRID_RVERTICAL) shape = WACS_LRCORNER;
+    if (bits == (GRID_HORIZONTAL | GRID_LVERTICAL))
+        shape = WACS_ULCORNER;
+    else if (bits == (GRID_HORIZONTAL | GRID_RVERTICAL))
+        shape = WACS_URCORNER;
+    else if (!(bits & GRID_HORIZONTAL))
+        shape = WACS_VLINE;
+    else if (above & GRID_LVERTICAL)
+        shape = WACS_LLCORNER;
+    else if (above & GRID_RVERTICAL)
+        shape = WACS_LRCORNER;
     wchar_t text[CCHARW_MAX + 1] = {};
     attr_t attributes = 0;
     short ignored_pair = 0;
@@ -281,7 +291,8 @@ void TerminalConsole::draw_size_notice() {
 void TerminalConsole::pump_input() {
     wint_t c = 0;
     for (int kind; (kind = wget_wch(stdscr, &c)) != ERR;) {
-        uint16_t key = kind == KEY_CODE_YES ? function_key(c) : character_key(static_cast<uint32_t>(c));
+        uint16_t key =
+            kind == KEY_CODE_YES ? function_key(c) : character_key(static_cast<uint32_t>(c));
         if (key == 0) continue;
         events_.push_back({key, true});
         events_.push_back({key, false});  // a terminal reports no releases

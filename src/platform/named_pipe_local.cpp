@@ -152,7 +152,9 @@ void wake_all(PipeState& s) {
 PipeHandle::PipeHandle(std::shared_ptr<PipeState> state, bool server)
     : state_(std::move(state)), server_(server) {}
 
-PipeHandle::~PipeHandle() { close(); }
+PipeHandle::~PipeHandle() {
+    close();
+}
 
 bool PipeHandle::broken() const {
     if (!state_) return true;
@@ -163,7 +165,8 @@ bool PipeHandle::broken() const {
 long PipeHandle::write(const void* data, size_t length) {
     if (!state_) return -1;
     PipeState& s = *state_;
-    if (server_) return ring_write(s.to_client, s.client_open, static_cast<const char*>(data), length);
+    if (server_)
+        return ring_write(s.to_client, s.client_open, static_cast<const char*>(data), length);
     return ring_write(s.to_server, s.server_open, static_cast<const char*>(data), length);
 }
 

@@ -26,7 +26,9 @@ std::string describe(const char* what, const std::string& path, int error_number
 
 }  // namespace
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    discard();
+}
 
 bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string& error) {
     discard();

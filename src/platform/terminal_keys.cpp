@@ -15,11 +15,16 @@ uint16_t character_key(uint32_t c) {
         }
     }
     switch (c) {
-        case '-': case '_': return vk::OEM_MINUS;
-        case ',': case '<': return vk::OEM_COMMA;
-        case '.': case '>': return vk::OEM_PERIOD;
-        case '\n': case '\r': return vk::RETURN;
-        case 127: case 8: return vk::BACK;
+        case '-':
+        case '_': return vk::OEM_MINUS;
+        case ',':
+        case '<': return vk::OEM_COMMA;
+        case '.':
+        case '>': return vk::OEM_PERIOD;
+        case '\n':
+        case '\r': return vk::RETURN;
+        case 127:
+        case 8: return vk::BACK;
         case 3: return vk::CANCEL;
         case 27: return vk::ESCAPE;
         case ' ': return vk::SPACE;

@@ -64,4 +64,6 @@ void set_terminal_reset_sequence(const char* sequence) {
     terminal_saved = saved;
 }
 
-void forget_terminal_state() { terminal_saved = 0; }
+void forget_terminal_state() {
+    terminal_saved = 0;
+}

@@ -26,7 +26,8 @@ struct ScriptedGenerator {
             if (!open_channel) return -1;
             PipeHandle channel = open_named_pipe(job.pipe_name.c_str());
             if (!channel.valid()) return -1;
-            for (const std::string& line : lines) results->push_back(send_line(channel, line.c_str()));
+            for (const std::string& line : lines)
+                results->push_back(send_line(channel, line.c_str()));
             if (close_before_end) return 0;
             results->push_back(send_line(channel, END_MARKER));
             return 0;
@@ -71,7 +72,8 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(console.key_waits, 1);
     const ScreenBuffer& s = console.screen();
     EXPECT_EQ(s.text_at(22, 13, 63), "M106 S210" + std::string(54, ' '));
-    EXPECT_EQ(s.text_at(4, 15, 53), "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)");
+    EXPECT_EQ(s.text_at(4, 15, 53),
+              "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)");
     EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
     EXPECT_EQ(s.text_at(81, 16, 1), "0");
     EXPECT_EQ(s.text_at(87, 17, 3), "210");
@@ -158,18 +160,19 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, MainFlowFailures,
-    testing::Values(
-        FailureCase{"client_cannot_open", [](MainFlow&, ScriptedGenerator& g) { g.open_channel = false; },
-                    "Cannot open pipe."},
-        FailureCase{"channel_broken_mid_run",
-                    [](MainFlow&, ScriptedGenerator& g) { g.close_before_end = true; },
-                    "The generator stopped before the end"},
-        FailureCase{"pipe_name_taken", [](MainFlow&, ScriptedGenerator&) {}, "Cannot create named pipe."},
-        FailureCase{"directory_missing",
-                    [](MainFlow& f, ScriptedGenerator&) {
-                        f.settings.output_path = f.dir / "missing" / "zadudo0.g";
-                    },
-                    "Cannot create"}),
+    testing::Values(FailureCase{"client_cannot_open",
+                                [](MainFlow&, ScriptedGenerator& g) { g.open_channel = false; },
+                                "Cannot open pipe."},
+                    FailureCase{"channel_broken_mid_run",
+                                [](MainFlow&, ScriptedGenerator& g) { g.close_before_end = true; },
+                                "The generator stopped before the end"},
+                    FailureCase{"pipe_name_taken", [](MainFlow&, ScriptedGenerator&) {},
+                                "Cannot create named pipe."},
+                    FailureCase{"directory_missing",
+                                [](MainFlow& f, ScriptedGenerator&) {
+                                    f.settings.output_path = f.dir / "missing" / "zadudo0.g";
+                                },
+                                "Cannot create"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST(GeneratorMain, WholeObjectThroughTheChannel) {
     std::strcpy(job.texts.z_start_text, "0");
     std::strcpy(job.texts.heat_temp_text, "210");
     std::strcpy(job.texts.speed_text, "300");
-    PipeHandle server = create_named_pipe(job.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle server =
+        create_named_pipe(job.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     int result = 0;
     std::thread generator([&] { result = generator_main(job); });
     ASSERT_TRUE(server.connect(5000));

@@ -76,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"two_points", FIELD_Z_START, typed("1.2.3\n"), -1, "1.2.3", REFUSED},
         FieldCase{"minus_inside", FIELD_Z_START, typed("5-3\n"), 1, "5-3", 0},
         FieldCase{"comma_is_point", FIELD_Z_START, typed("1,5\n"), 1, "1.5", 0},
-        FieldCase{"keypad", FIELD_Z_START,
-                  {vk::SUBTRACT, vk::NUMPAD_0 + 1, vk::DECIMAL, vk::NUMPAD_0 + 5, vk::RETURN}, 1,
-                  "-1.5", 0},
+        FieldCase{"keypad",
+                  FIELD_Z_START,
+                  {vk::SUBTRACT, vk::NUMPAD_0 + 1, vk::DECIMAL, vk::NUMPAD_0 + 5, vk::RETURN},
+                  1,
+                  "-1.5",
+                  0},
         FieldCase{"minus_aborts_heat", FIELD_HEAT_TEMP, typed("2-"), -1, "2", 0},
         FieldCase{"point_aborts_speed", FIELD_SPEED, typed("3."), -1, "3", 0},
         FieldCase{"comma_aborts_speed", FIELD_SPEED, typed(","), -1, "", 0},
@@ -93,10 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"oem_reset_aborts", FIELD_Z_START, {vk::OEM_RESET}, -1, "", 0},
         FieldCase{"oem_clear_aborts", FIELD_Z_START, {vk::OEM_CLEAR}, -1, "", 0},
         FieldCase{"eleventh_key_starts_over", FIELD_Z_START, typed("12345678901\n"), 1, "1", 0},
-        FieldCase{"shift_with_digit", FIELD_SPEED, std::vector<uint16_t>{SHIFT, vk::DIGIT_0 + 3, SHIFT} + typed("00\n"),
-                  1, "300", 0},
-        FieldCase{"letters_do_nothing", FIELD_SPEED,
-                  std::vector<uint16_t>{vk::LETTER_A, vk::DIGIT_0 + 8, vk::SPACE, vk::DIGIT_0} + ENTER, 1, "80", 0}),
+        FieldCase{"shift_with_digit", FIELD_SPEED,
+                  std::vector<uint16_t>{SHIFT, vk::DIGIT_0 + 3, SHIFT} + typed("00\n"), 1, "300",
+                  0},
+        FieldCase{
+            "letters_do_nothing", FIELD_SPEED,
+            std::vector<uint16_t>{vk::LETTER_A, vk::DIGIT_0 + 8, vk::SPACE, vk::DIGIT_0} + ENTER, 1,
+            "80", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberFieldEvents, EnterReleaseEndsTheTypingAndTheNextReadTakesOneMore) {

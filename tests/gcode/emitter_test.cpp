@@ -45,17 +45,23 @@ TEST_P(LineFormats, WritesExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Emitter, LineFormats,
     testing::Values(
-        FormatCase{"preamble", [](GcodeEmitter& e) { e.write_preamble(); },
+        FormatCase{"preamble",
+                   [](GcodeEmitter& e) { e.write_preamble(); },
                    {"G90\n", "G1 F300 Z0.300\n", "M106 S210\n", "M109 S210\n"}},
-        FormatCase{"postamble", [](GcodeEmitter& e) { e.write_postamble(); },
+        FormatCase{"postamble",
+                   [](GcodeEmitter& e) { e.write_postamble(); },
                    {"G92 E0.0\n", "G28\n", "M106 S0\n", "M109 S0\n"}},
         FormatCase{"x_travel", [](GcodeEmitter& e) { e.emit_x(1.5f, true); }, {"G1 F300 X1.500\n"}},
-        FormatCase{"x_extruding", [](GcodeEmitter& e) { e.emit_x(1.5f, false); },
+        FormatCase{"x_extruding",
+                   [](GcodeEmitter& e) { e.emit_x(1.5f, false); },
                    {"G1 F300 E0.012 X1.500\n"}},
-        FormatCase{"y_travel", [](GcodeEmitter& e) { e.emit_y(-2.25f, true); }, {"G1 F300 Y-2.250\n"}},
-        FormatCase{"y_extruding", [](GcodeEmitter& e) { e.emit_y(-2.25f, false); },
+        FormatCase{
+            "y_travel", [](GcodeEmitter& e) { e.emit_y(-2.25f, true); }, {"G1 F300 Y-2.250\n"}},
+        FormatCase{"y_extruding",
+                   [](GcodeEmitter& e) { e.emit_y(-2.25f, false); },
                    {"G1 F300 E0.012 Y-2.250\n"}},
-        FormatCase{"xy", [](GcodeEmitter& e) { e.emit_xy(-90.0f, -35.0f); },
+        FormatCase{"xy",
+                   [](GcodeEmitter& e) { e.emit_xy(-90.0f, -35.0f); },
                    {"G1 F300 E0.012 X-90.000 Y-35.000\n"}},
         FormatCase{"lift", [](GcodeEmitter& e) { e.lift_z(0.1); }, {"G1 Z0.400\n"}},
         FormatCase{"descent", [](GcodeEmitter& e) { e.lift_z(-0.1); }, {"G1 Z0.200\n"}},
@@ -119,8 +125,10 @@ TEST(Emitter, ExtrusionDriftsInSinglePrecision) {
     const struct {
         int steps;
         const char* line;
-    } cases[] = {{1, "G1 F300 E0.012 Y0.000\n"}, {2, "G1 F300 E0.024 Y0.000\n"},
-                 {3, "G1 F300 E0.036 Y0.000\n"}, {10000, "G1 F300 E120.007 Y0.000\n"},
+    } cases[] = {{1, "G1 F300 E0.012 Y0.000\n"},
+                 {2, "G1 F300 E0.024 Y0.000\n"},
+                 {3, "G1 F300 E0.036 Y0.000\n"},
+                 {10000, "G1 F300 E120.007 Y0.000\n"},
                  {100000, "G1 F300 E1200.268 Y0.000\n"}};
     for (const auto& c : cases) {
         Fixture f;
@@ -145,9 +153,12 @@ TEST(Emitter, ZStartValue) {
         bool negative;
         const char* preamble_z;
     } cases[] = {
-        {"-12.5", -12.5, true, "G1 F300 Z-12.500\n"}, {"-", 0.0, true, "G1 F300 Z-0.000\n"},
-        {"5-3", 5.0, false, "G1 F300 Z5.000\n"},      {"", 0.0, false, "G1 F300 Z0.000\n"},
-        {"0.3", 0.3, false, "G1 F300 Z0.300\n"},      {"-.", 0.0, true, "G1 F300 Z-0.000\n"},
+        {"-12.5", -12.5, true, "G1 F300 Z-12.500\n"},
+        {"-", 0.0, true, "G1 F300 Z-0.000\n"},
+        {"5-3", 5.0, false, "G1 F300 Z5.000\n"},
+        {"", 0.0, false, "G1 F300 Z0.000\n"},
+        {"0.3", 0.3, false, "G1 F300 Z0.300\n"},
+        {"-.", 0.0, true, "G1 F300 Z-0.000\n"},
         {"0.0025", 0.0025, false, "G1 F300 Z0.002\n"},  // printed from the float
         {"199.9995", 199.9995, false, "G1 F300 Z199.999\n"},
     };

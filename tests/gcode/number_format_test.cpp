@@ -24,23 +24,25 @@ struct FixedCase {
 
 class Fixed3 : public testing::TestWithParam<FixedCase> {};
 
-TEST_P(Fixed3, PrintsAsPercentDotThreeF) { EXPECT_EQ(fixed3(GetParam().value), GetParam().printed); }
+TEST_P(Fixed3, PrintsAsPercentDotThreeF) {
+    EXPECT_EQ(fixed3(GetParam().value), GetParam().printed);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Fixed3,
-    testing::Values(FixedCase{0.0, "0.000"}, FixedCase{-0.0, "-0.000"},
-                    FixedCase{-0.0004, "-0.000"},                 // negative rounding to zero
-                    FixedCase{static_cast<float>(-0.00049366), "-0.000"},
-                    FixedCase{171.1875, "171.188"},               // exact tie, to even
-                    FixedCase{220.3125, "220.312"},               // exact tie, to even
-                    FixedCase{0.0625, "0.062"}, FixedCase{0.1875, "0.188"},
-                    FixedCase{0.0005, "0.001"},                   // just above the tie in binary
-                    FixedCase{static_cast<float>(0.3), "0.300"},
-                    FixedCase{static_cast<float>(70.99898529), "70.999"},
-                    FixedCase{-12.5, "-12.500"}, FixedCase{73.2, "73.200"},
-                    FixedCase{static_cast<float>(44206.69140625), "44206.691"},
-                    FixedCase{static_cast<float>(194.10335), "194.103"},
-                    FixedCase{99999.9996, "100000.000"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Fixed3,
+                         testing::Values(FixedCase{0.0, "0.000"}, FixedCase{-0.0, "-0.000"},
+                                         FixedCase{-0.0004, "-0.000"},  // negative rounding to zero
+                                         FixedCase{static_cast<float>(-0.00049366), "-0.000"},
+                                         FixedCase{171.1875, "171.188"},  // exact tie, to even
+                                         FixedCase{220.3125, "220.312"},  // exact tie, to even
+                                         FixedCase{0.0625, "0.062"}, FixedCase{0.1875, "0.188"},
+                                         FixedCase{0.0005,
+                                                   "0.001"},  // just above the tie in binary
+                                         FixedCase{static_cast<float>(0.3), "0.300"},
+                                         FixedCase{static_cast<float>(70.99898529), "70.999"},
+                                         FixedCase{-12.5, "-12.500"}, FixedCase{73.2, "73.200"},
+                                         FixedCase{static_cast<float>(44206.69140625), "44206.691"},
+                                         FixedCase{static_cast<float>(194.10335), "194.103"},
+                                         FixedCase{99999.9996, "100000.000"}));
 
 struct StampCase {
     std::tm time;

@@ -42,8 +42,10 @@ TEST(AxisBuilders, CountsAndLastValues) {
     };
     for (const AxisCase& c : cases) {
         AxisPath p;
-        if (c.ascending) p.fill_ascending(c.from, c.to);
-        else p.fill_descending(c.from, c.to);
+        if (c.ascending)
+            p.fill_ascending(c.from, c.to);
+        else
+            p.fill_descending(c.from, c.to);
         ASSERT_EQ(p.values.size(), c.count) << c.name;
         if (c.count == 0) continue;
         EXPECT_EQ(p.values.front(), c.from) << c.name;
@@ -63,11 +65,29 @@ struct PointCase {
 
 TEST(PointBuilders, CountsAndLastPoints) {
     const PointCase cases[] = {
-        {"right to 0, y falls", PointCase::RIGHT, {-70, -74}, {0, -107.398f}, 701, -0.00049366, -96.39837646},
-        {"right to 70, y rises", PointCase::RIGHT, {0, TIP_Y}, {70, -107.398f}, 701, 69.99950409, -73.99962616},
+        {"right to 0, y falls",
+         PointCase::RIGHT,
+         {-70, -74},
+         {0, -107.398f},
+         701,
+         -0.00049366,
+         -96.39837646},
+        {"right to 70, y rises",
+         PointCase::RIGHT,
+         {0, TIP_Y},
+         {70, -107.398f},
+         701,
+         69.99950409,
+         -73.99962616},
         {"right to -54", PointCase::RIGHT, {-70, -70}, {-54, 0}, 161, -54.00024414, -75.11962891},
         {"left to 54", PointCase::LEFT, {70, -70}, {54, 0}, 161, 54.00024414, -75.11962891},
-        {"left to -10, y rises", PointCase::LEFT, {0, TIP_Y}, {-10, 0}, 100, -9.90000153, -93.23023224},
+        {"left to -10, y rises",
+         PointCase::LEFT,
+         {0, TIP_Y},
+         {-10, 0},
+         100,
+         -9.90000153,
+         -93.23023224},
         {"column", PointCase::COLUMN, {-90, -35}, {-90, 32}, 670, -90, 31.90012550},
         {"right, nothing", PointCase::RIGHT, {5, 0}, {5, 0}, 0, 0, 0},
     };
@@ -118,14 +138,49 @@ TEST(VisorPathSet, EveryPathAsBuilt) {
     const SetPointRow points[] = {
         {&VisorPathSet::front_left, "front_left", 701, {-70, -74}, -0.000494, -96.398376},
         {&VisorPathSet::front_right, "front_right", 701, {0, TIP_Y}, 69.999504, -73.999626},
-        {&VisorPathSet::corner_left_inner, "corner_left_inner", 161, {-70, -70}, -54.000244, -75.119629},
-        {&VisorPathSet::corner_left_outer, "corner_left_outer", 161, {-70, -74}, -54.000244, -79.119629},
-        {&VisorPathSet::corner_right_inner, "corner_right_inner", 161, {70, -70}, 54.000244, -75.119629},
-        {&VisorPathSet::corner_right_outer, "corner_right_outer", 161, {70, -74}, 54.000244, -79.119629},
+        {&VisorPathSet::corner_left_inner,
+         "corner_left_inner",
+         161,
+         {-70, -70},
+         -54.000244,
+         -75.119629},
+        {&VisorPathSet::corner_left_outer,
+         "corner_left_outer",
+         161,
+         {-70, -74},
+         -54.000244,
+         -79.119629},
+        {&VisorPathSet::corner_right_inner,
+         "corner_right_inner",
+         161,
+         {70, -70},
+         54.000244,
+         -75.119629},
+        {&VisorPathSet::corner_right_outer,
+         "corner_right_outer",
+         161,
+         {70, -74},
+         54.000244,
+         -79.119629},
         {&VisorPathSet::nose_left_outer, "nose_left_outer", 100, {0, TIP_Y}, -9.900002, -93.230232},
-        {&VisorPathSet::nose_left_inner, "nose_left_inner", 100, {0, NOSE_Y}, -9.900002, -89.230232},
-        {&VisorPathSet::nose_right_inner, "nose_right_inner", 100, {0, NOSE_Y}, 9.900002, -89.230232},
-        {&VisorPathSet::nose_right_outer, "nose_right_outer", 100, {0, TIP_Y}, 9.900002, -93.230232},
+        {&VisorPathSet::nose_left_inner,
+         "nose_left_inner",
+         100,
+         {0, NOSE_Y},
+         -9.900002,
+         -89.230232},
+        {&VisorPathSet::nose_right_inner,
+         "nose_right_inner",
+         100,
+         {0, NOSE_Y},
+         9.900002,
+         -89.230232},
+        {&VisorPathSet::nose_right_outer,
+         "nose_right_outer",
+         100,
+         {0, TIP_Y},
+         9.900002,
+         -93.230232},
         {&VisorPathSet::column_left, "column_left", 670, {-90, -35}, -90, 31.900126},
         {&VisorPathSet::column_right, "column_right", 670, {90, -35}, 90, 31.900126},
     };
@@ -177,8 +232,9 @@ TEST(Traversals, ReversedTracesBackwardsAndRestoresTheOrder) {
     points.points = {{1, 10}, {2, 20}};
     points.trace_xy_reversed(f.emitter);
     const std::vector<std::string> expected = {
-        "G1 F300 E0.012 X3.000\n",  "G1 F300 E0.024 X2.000\n",          "G1 F300 E0.036 X1.000\n",
-        "G1 F300 E0.048 Y3.000\n",  "G1 F300 E0.060 Y2.000\n",          "G1 F300 E0.072 Y1.000\n",
+        "G1 F300 E0.012 X3.000\n",         "G1 F300 E0.024 X2.000\n",
+        "G1 F300 E0.036 X1.000\n",         "G1 F300 E0.048 Y3.000\n",
+        "G1 F300 E0.060 Y2.000\n",         "G1 F300 E0.072 Y1.000\n",
         "G1 F300 E0.084 X2.000 Y20.000\n", "G1 F300 E0.096 X1.000 Y10.000\n"};
     EXPECT_EQ(f.sink.lines, expected);
     EXPECT_EQ(axis.values, (std::vector<float>{1, 2, 3}));

@@ -52,9 +52,9 @@ private:
 TEST(FirstSection, LinesByKind) {
     Program p;
     print_first_section(p.emitter, p.paths);
-    const std::map<std::string, long> expected = {
-        {"G1 F E X Y", 37520}, {"G1 F E X", 28420}, {"G1 Z", 126},
-        {"G1 E", 2},           {"G1 Y", 4},         {"G1 F X Y Z", 3}};
+    const std::map<std::string, long> expected = {{"G1 F E X Y", 37520}, {"G1 F E X", 28420},
+                                                  {"G1 Z", 126},         {"G1 E", 2},
+                                                  {"G1 Y", 4},           {"G1 F X Y Z", 3}};
     EXPECT_EQ(p.sink.lines.size(), 66075u);
     EXPECT_EQ(kinds_of(p.sink.lines), expected);
     EXPECT_EQ(p.emitter.extrusion_e, 791.532349f);
@@ -68,12 +68,23 @@ TEST(FirstSection, Checkpoints) {
         size_t line;
         const char* text;
     } checkpoints[] = {
-        {1, "G1 F300 E0.012 X-90.000 Y-35.000"}, {4021, "G1 Z0.100"}, {4022, "G1 Z0.200"},
-        {4023, "G1 Z0.300"}, {4024, "G1 Z0.350"}, {4025, "G1 Z0.450"}, {4026, "G1 Z0.550"},
-        {18796, "G1 Z3.300"}, {18797, "G1 E224.074"}, {18798, "G1 F300 X90.000 Y-35.000 Z0.000"},
-        {18799, "G1 F300 E224.986 X90.000 Y-35.000"}, {37595, "G1 E449.520"},
-        {37596, "G1 F300 X-70.000 Y74.000 Z0.000"}, {37597, "G1 F300 E449.982 X-71.000"},
-        {43292, "G1 Z0.000"}, {43293, "G1 Y73.200"}, {66074, "G1 F300 E791.532 X-71.000"},
+        {1, "G1 F300 E0.012 X-90.000 Y-35.000"},
+        {4021, "G1 Z0.100"},
+        {4022, "G1 Z0.200"},
+        {4023, "G1 Z0.300"},
+        {4024, "G1 Z0.350"},
+        {4025, "G1 Z0.450"},
+        {4026, "G1 Z0.550"},
+        {18796, "G1 Z3.300"},
+        {18797, "G1 E224.074"},
+        {18798, "G1 F300 X90.000 Y-35.000 Z0.000"},
+        {18799, "G1 F300 E224.986 X90.000 Y-35.000"},
+        {37595, "G1 E449.520"},
+        {37596, "G1 F300 X-70.000 Y74.000 Z0.000"},
+        {37597, "G1 F300 E449.982 X-71.000"},
+        {43292, "G1 Z0.000"},
+        {43293, "G1 Y73.200"},
+        {66074, "G1 F300 E791.532 X-71.000"},
         {66075, "G1 F300 X-70.000 Y74.000 Z0.000"},
     };
     for (const auto& c : checkpoints) {
@@ -103,10 +114,12 @@ TEST(FirstSection, PostPassPositions) {
     Program p;
     print_first_section(p.emitter, p.paths);
     // First point of each pass of the left post's first layer: stored order, then reversed, ...
-    const char* lower_first_layer[] = {"X-90.000 Y-35.000", "X-89.240 Y31.900", "X-88.480 Y-35.000",
-                                       "X-87.720 Y31.900", "X-86.960 Y-35.000", "X-86.200 Y31.900"};
+    const char* lower_first_layer[] = {"X-90.000 Y-35.000", "X-89.240 Y31.900",
+                                       "X-88.480 Y-35.000", "X-87.720 Y31.900",
+                                       "X-86.960 Y-35.000", "X-86.200 Y31.900"};
     for (int pass = 0; pass < 6; ++pass) {
-        EXPECT_NE(p.sink.lines[pass * 670].find(lower_first_layer[pass]), std::string::npos) << pass;
+        EXPECT_NE(p.sink.lines[pass * 670].find(lower_first_layer[pass]), std::string::npos)
+            << pass;
     }
     // The second layer starts where the first ended, then steps back.
     EXPECT_NE(p.sink.lines[6 * 670 + 6].find("X-86.200 Y-35.000"), std::string::npos);
@@ -151,7 +164,10 @@ TEST(FirstSection, TravelZComesFromTheStoredFloat) {
 }
 
 struct SecondSection : testing::Test {
-    void SetUp() override { print_first_section(p.emitter, p.paths); p.sink.lines.clear(); }
+    void SetUp() override {
+        print_first_section(p.emitter, p.paths);
+        p.sink.lines.clear();
+    }
     Program p;
 };
 
@@ -159,19 +175,27 @@ TEST_F(SecondSection, StagesLinesAndHeights) {
     const struct {
         size_t lines;
         const char* last_z_line;  // the stage's last "G1 Z" line, with z_start 0
-    } stages[SECOND_SECTION_STAGES] = {
-        {159616, "G1 Z5.600\n"}, {256523, "G1 Z48.200\n"}, {1827, "G1 Z5.600\n"},
-        {3, nullptr},            {256523, nullptr},        {2832, nullptr},
-        {3, nullptr},            {65959, nullptr},         {85, "G1 Z48.500\n"},
-        {4, nullptr},            {99760, "G1 Z52.000\n"},  {2849165, "G1 Z194.103\n"}};
+    } stages[SECOND_SECTION_STAGES] = {{159616, "G1 Z5.600\n"},
+                                       {256523, "G1 Z48.200\n"},
+                                       {1827, "G1 Z5.600\n"},
+                                       {3, nullptr},
+                                       {256523, nullptr},
+                                       {2832, nullptr},
+                                       {3, nullptr},
+                                       {65959, nullptr},
+                                       {85, "G1 Z48.500\n"},
+                                       {4, nullptr},
+                                       {99760, "G1 Z52.000\n"},
+                                       {2849165, "G1 Z194.103\n"}};
     size_t start = 0;
     for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) {
         print_second_section_stage(stage, p.emitter, p.paths);
         const auto& lines = p.sink.lines;
         EXPECT_EQ(lines.size() - start, stages[stage - 1].lines) << "stage " << stage;
         if (const char* z = stages[stage - 1].last_z_line) {
-            auto last_z = std::find_if(lines.rbegin(), lines.rend() - start,
-                                       [](const std::string& l) { return l.rfind("G1 Z", 0) == 0; });
+            auto last_z =
+                std::find_if(lines.rbegin(), lines.rend() - start,
+                             [](const std::string& l) { return l.rfind("G1 Z", 0) == 0; });
             EXPECT_EQ(*last_z, z) << "stage " << stage;
         }
         start = lines.size();
@@ -196,9 +220,10 @@ TEST_F(SecondSection, Checkpoints) {
         if (kind == "G1 E" || kind == "G4 S" || kind == "G1 F X Y Z") outside_moves.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "G1 E5800.539\n", "G4 S2\n",  "G1 E5801.938\n", "G1 E8898.354\n",
-        "G1 E8899.354\n", "G4 S2\n",  "G1 E8900.354\n", "G1 E9668.327\n",
-        "G1 F300 X-70.000 Y74.000 Z48.500\n", "G4 S60\n", "G1 E9668.427\n"};
+        "G1 E5800.539\n", "G4 S2\n",        "G1 E5801.938\n",
+        "G1 E8898.354\n", "G1 E8899.354\n", "G4 S2\n",
+        "G1 E8900.354\n", "G1 E9668.327\n", "G1 F300 X-70.000 Y74.000 Z48.500\n",
+        "G4 S60\n",       "G1 E9668.427\n"};
     EXPECT_EQ(outside_moves, expected);
     auto last_move = std::find_if(lines.rbegin(), lines.rend(),
                                   [](const std::string& l) { return l.rfind("G1 F", 0) == 0; });
@@ -254,8 +279,9 @@ TEST_F(SecondSection, FrontPathsComeBackBitForBitAfterEveryBandCycle) {
     // Each pass of 0.76 moves every front point by exactly the same amount.
     p.paths.front_left.shift_y(0.76f);
     for (size_t i = 0; i < 701; ++i) {
-        EXPECT_EQ(static_cast<double>(p.paths.front_left.points[i].y) - built.front_left.points[i].y,
-                  0.7600021362304688);
+        EXPECT_EQ(
+            static_cast<double>(p.paths.front_left.points[i].y) - built.front_left.points[i].y,
+            0.7600021362304688);
     }
 }
 
@@ -271,7 +297,9 @@ TEST_F(SecondSection, BlockLineCounts) {
         {"band_cycle walls", [&] { band_cycle(p.emitter, p.paths, 1.0f, true); }, 19952},
         {"band_cycle", [&] { band_cycle(p.emitter, p.paths, 0.76f, false); }, 14028},
         {"corner_layer",
-         [&] { corner_layer(p.emitter, p.paths, p.paths.corner_left_outer, p.paths.corner_left_inner); },
+         [&] {
+             corner_layer(p.emitter, p.paths, p.paths.corner_left_outer, p.paths.corner_left_inner);
+         },
          3613},
         {"z_return", [&] { z_return(p.emitter); }, 426},
         {"nose_layer", [&] { nose_layer(p.emitter, p.paths); }, 929},

@@ -10,13 +10,17 @@ TEST(TerminalKeys, CharactersToTheKeysThatTypeThem) {
     const struct {
         uint32_t c;
         uint16_t key;
-    } cases[] = {
-        {'0', vk::DIGIT_0}, {'9', vk::DIGIT_0 + 9}, {')', vk::DIGIT_0}, {'!', vk::DIGIT_0 + 1},
-        {'%', vk::DIGIT_0 + 5}, {'(', vk::DIGIT_0 + 9},  // Shift with a digit key
-        {'-', vk::OEM_MINUS}, {'_', vk::OEM_MINUS}, {',', vk::OEM_COMMA}, {'<', vk::OEM_COMMA},
-        {'.', vk::OEM_PERIOD}, {'>', vk::OEM_PERIOD}, {'\n', vk::RETURN}, {'\r', vk::RETURN},
-        {127, vk::BACK}, {8, vk::BACK}, {'a', vk::LETTER_A}, {'Z', vk::LETTER_A + 25},
-        {' ', vk::SPACE}, {0xE9, vk::OTHER}, {'/', vk::OTHER}};
+    } cases[] = {{'0', vk::DIGIT_0},     {'9', vk::DIGIT_0 + 9},
+                 {')', vk::DIGIT_0},     {'!', vk::DIGIT_0 + 1},
+                 {'%', vk::DIGIT_0 + 5}, {'(', vk::DIGIT_0 + 9},  // Shift with a digit key
+                 {'-', vk::OEM_MINUS},   {'_', vk::OEM_MINUS},
+                 {',', vk::OEM_COMMA},   {'<', vk::OEM_COMMA},
+                 {'.', vk::OEM_PERIOD},  {'>', vk::OEM_PERIOD},
+                 {'\n', vk::RETURN},     {'\r', vk::RETURN},
+                 {127, vk::BACK},        {8, vk::BACK},
+                 {'a', vk::LETTER_A},    {'Z', vk::LETTER_A + 25},
+                 {' ', vk::SPACE},       {0xE9, vk::OTHER},
+                 {'/', vk::OTHER}};
     for (const auto& c : cases) EXPECT_EQ(character_key(c.c), c.key) << c.c;
 }
 

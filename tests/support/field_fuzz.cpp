@@ -11,10 +11,10 @@
 namespace {
 
 const uint16_t INTERESTING_KEYS[] = {
-    vk::DIGIT_0,     vk::DIGIT_0 + 5, vk::DIGIT_0 + 9, vk::NUMPAD_0,    vk::NUMPAD_0 + 7,
-    vk::SUBTRACT,    vk::OEM_MINUS,   vk::DECIMAL,     vk::OEM_COMMA,   vk::OEM_PERIOD,
-    vk::CANCEL,      vk::BACK,        vk::CLEAR,       vk::DELETE_KEY,  vk::OEM_RESET,
-    vk::OEM_CLEAR,   vk::RETURN,      vk::LETTER_A,    vk::SPACE,       vk::ESCAPE};
+    vk::DIGIT_0,   vk::DIGIT_0 + 5, vk::DIGIT_0 + 9, vk::NUMPAD_0,   vk::NUMPAD_0 + 7,
+    vk::SUBTRACT,  vk::OEM_MINUS,   vk::DECIMAL,     vk::OEM_COMMA,  vk::OEM_PERIOD,
+    vk::CANCEL,    vk::BACK,        vk::CLEAR,       vk::DELETE_KEY, vk::OEM_RESET,
+    vk::OEM_CLEAR, vk::RETURN,      vk::LETTER_A,    vk::SPACE,      vk::ESCAPE};
 
 struct Range {
     double low;
@@ -54,9 +54,11 @@ std::string fuzz_number_field(uint64_t seed, long count) {
             const int batch = below(8) == 0 ? 1 + below(7) : 1;
             for (int j = 0; j < batch; ++j) {
                 KeyEvent e;
-                e.virtual_key = below(4) == 0 ? static_cast<uint16_t>(below(256))
-                                              : INTERESTING_KEYS[below(std::size(INTERESTING_KEYS))];
-                if (below(3) != 0 && e.virtual_key >= vk::DIGIT_0 && e.virtual_key <= vk::DIGIT_0 + 9) {
+                e.virtual_key = below(4) == 0
+                                    ? static_cast<uint16_t>(below(256))
+                                    : INTERESTING_KEYS[below(std::size(INTERESTING_KEYS))];
+                if (below(3) != 0 && e.virtual_key >= vk::DIGIT_0 &&
+                    e.virtual_key <= vk::DIGIT_0 + 9) {
                     e.virtual_key = static_cast<uint16_t>(vk::DIGIT_0 + below(10));  // more digits
                 }
                 e.key_down = below(4) != 0;
@@ -70,14 +72,18 @@ std::string fuzz_number_field(uint64_t seed, long count) {
         char storage[11 + 2 * 8];
         std::memset(storage, 0x5A, sizeof storage);
         char* text = storage + 8;
-        const int result = read_number_field(console, 16 + kind, text, static_cast<FieldKind>(kind));
+        const int result =
+            read_number_field(console, 16 + kind, text, static_cast<FieldKind>(kind));
         std::ostringstream failure;
         for (int i = 0; i < 8; ++i) {
-            if (storage[i] != 0x5A || storage[8 + 11 + i] != 0x5A) failure << "wrote outside the text; ";
+            if (storage[i] != 0x5A || storage[8 + 11 + i] != 0x5A)
+                failure << "wrote outside the text; ";
         }
-        if (text[10] != 0 || std::memchr(text, 0, 11) == nullptr) failure << "text not terminated; ";
+        if (text[10] != 0 || std::memchr(text, 0, 11) == nullptr)
+            failure << "text not terminated; ";
         if (result != 1 && result != -1) failure << "result " << result << "; ";
-        if (result == 1 && !acceptable(text, RANGES[kind])) failure << "accepted '" << text << "'; ";
+        if (result == 1 && !acceptable(text, RANGES[kind]))
+            failure << "accepted '" << text << "'; ";
         if (result == -1 && !console.input_ended() && console.slept_ms == 4000 &&
             acceptable(text, RANGES[kind])) {
             failure << "refused the acceptable '" << text << "'; ";

@@ -13,7 +13,9 @@ namespace {
 class FileSink : public LineSink {
 public:
     explicit FileSink(std::FILE* file) : file_(file) {}
-    void send_line(const char* text, size_t length) override { std::fwrite(text, 1, length, file_); }
+    void send_line(const char* text, size_t length) override {
+        std::fwrite(text, 1, length, file_);
+    }
 
 private:
     std::FILE* file_;

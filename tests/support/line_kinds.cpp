@@ -17,7 +17,8 @@ std::string line_kind(const std::string& line) {
             if (!kind.empty()) kind += ' ';
             kind += c;
             if (c == 'G' || c == 'M' || c == ';') {
-                while (i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\n') kind += line[++i];
+                while (i + 1 < line.size() && line[i + 1] != ' ' && line[i + 1] != '\n')
+                    kind += line[++i];
             }
         }
         word_start = false;

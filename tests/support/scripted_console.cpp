@@ -53,5 +53,6 @@ void ScriptedConsole::flush_input() {
     auto only_releases = [](const std::vector<KeyEvent>& read) {
         return std::none_of(read.begin(), read.end(), [](const KeyEvent& e) { return e.key_down; });
     };
-    while (!reads_.empty() && !reads_.front().empty() && only_releases(reads_.front())) reads_.pop_front();
+    while (!reads_.empty() && !reads_.front().empty() && only_releases(reads_.front()))
+        reads_.pop_front();
 }
