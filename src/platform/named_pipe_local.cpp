@@ -111,6 +111,22 @@ std::map<std::string, std::weak_ptr<PipeState>>& registry() {
     return pipes;
 }
 
+// Copies n bytes into the ring at stream position `at`, in at most two pieces.
+void copy_in(Ring& ring, uint64_t at, const char* from, size_t n) {
+    const size_t start = static_cast<size_t>(at % ring.capacity);
+    const size_t first = std::min(n, ring.capacity - start);
+    std::memcpy(ring.data + start, from, first);
+    std::memcpy(ring.data, from + first, n - first);
+}
+
+// Copies n bytes out of the ring from stream position `at`, in at most two pieces.
+void copy_out(const Ring& ring, uint64_t at, char* to, size_t n) {
+    const size_t start = static_cast<size_t>(at % ring.capacity);
+    const size_t first = std::min(n, ring.capacity - start);
+    std::memcpy(to, ring.data + start, first);
+    std::memcpy(to + first, ring.data, n - first);
+}
+
 long ring_write(Ring& ring, const std::atomic<bool>& peer_open, const char* data, size_t length) {
     size_t done = 0;
     while (done < length) {
@@ -119,7 +135,7 @@ long ring_write(Ring& ring, const std::atomic<bool>& peer_open, const char* data
         if (!ring.writer.wait_until([&] { return room() > 0 || !peer_open.load(); })) continue;
         if (!peer_open.load()) return -1;
         size_t n = std::min(room(), length - done);
-        for (size_t i = 0; i < n; ++i) ring.data[(head + i) % ring.capacity] = data[done + i];
+        copy_in(ring, head, data + done, n);
         ring.written.store(head + n);
         ring.reader.notify();
         done += n;
@@ -133,7 +149,7 @@ long ring_read(Ring& ring, const std::atomic<bool>& peer_open, char* buffer, siz
     ring.reader.wait_until([&] { return available() > 0 || !peer_open.load(); });
     size_t n = std::min<uint64_t>(available(), capacity);
     if (n == 0) return -1;
-    for (size_t i = 0; i < n; ++i) buffer[i] = ring.data[(tail + i) % ring.capacity];
+    copy_out(ring, tail, buffer, n);
     ring.taken.store(tail + n);
     ring.writer.notify();
     return static_cast<long>(n);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A file written under a temporary name beside its final path and put in place
@@ -34,11 +35,11 @@ public:
 private:
     bool flush_buffer();
 
-    static constexpr size_t BUFFER_SIZE = 256 * 1024;
+    static constexpr size_t BUFFER_SIZE = 4 * 1024 * 1024;  // few writes: each one stalls the run
     std::string path_;
     std::string temp_path_;
     int fd_ = -1;
     size_t used_ = 0;
     std::string write_error_;
-    char buffer_[BUFFER_SIZE];
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
 };

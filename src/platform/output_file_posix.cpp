@@ -66,7 +66,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
 bool OutputFile::flush_buffer() {
     size_t done = 0;
     while (done < used_) {
-        ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+        ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             write_error_ = describe("Cannot write", path_, n < 0 ? errno : ENOSPC);
@@ -83,7 +83,7 @@ bool OutputFile::write(const char* data, size_t length) {
     while (length > 0) {
         if (used_ == BUFFER_SIZE && !flush_buffer()) return false;
         size_t n = std::min(length, BUFFER_SIZE - used_);
-        std::memcpy(buffer_ + used_, data, n);
+        std::memcpy(buffer_.get() + used_, data, n);
         used_ += n;
         data += n;
         length -= n;
