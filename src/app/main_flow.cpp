@@ -21,43 +21,37 @@ struct Entry {
     int row;
     const char* prompt;
     FieldKind kind;
+    char (EntryTexts::*text)[EntryTexts::MAX_CHARS + 1];
 };
 
 const Entry ENTRIES[] = {
-    {16,
-     "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):", FIELD_Z_START},
+    {16, "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):",
+     FIELD_Z_START, &EntryTexts::z_start_text},
     {17, "Entrez valeur temp\xE9rature chauffe (d\xE9pend du filament comprise entre 170 et 270):",
-     FIELD_HEAT_TEMP},
-    {18,
-     "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):", FIELD_SPEED},
+     FIELD_HEAT_TEMP, &EntryTexts::heat_temp_text},
+    {18, "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):",
+     FIELD_SPEED, &EntryTexts::speed_text},
 };
 
-char* entry_text(EntryTexts& texts, FieldKind kind) {
-    switch (kind) {
-        case FIELD_Z_START: return texts.z_start_text;
-        case FIELD_HEAT_TEMP: return texts.heat_temp_text;
-        default: return texts.speed_text;
+// Asks the three values in order; false as soon as one is refused or aborted.
+bool ask_entries(Console& console, EntryTexts& texts) {
+    for (const Entry& entry : ENTRIES) {
+        console.move_cursor(4, entry.row);
+        console.write(entry.prompt, static_cast<int>(std::strlen(entry.prompt)));
+        console.flush_input();
+        if (read_number_field(console, entry.row, texts.*entry.text, entry.kind) < 0) return false;
     }
+    return true;
 }
 
-// Runs the entry screen until all three values are accepted; false when input has ended.
+// Runs the entry screen, from a cleared screen each time, until all three values
+// are accepted; false when input has ended.
 bool run_screen_cycle(Console& console, EntryTexts& texts) {
     for (;;) {
         console.clear_screen();
         console.set_cursor_visible(false);
         draw_title_block(console);
-        bool accepted = true;
-        for (const Entry& entry : ENTRIES) {
-            console.move_cursor(4, entry.row);
-            console.write(entry.prompt, static_cast<int>(std::strlen(entry.prompt)));
-            console.flush_input();
-            if (read_number_field(console, entry.row, entry_text(texts, entry.kind), entry.kind) <
-                0) {
-                accepted = false;
-                break;
-            }
-        }
-        if (accepted) return true;
+        if (ask_entries(console, texts)) return true;
         if (console.input_ended()) return false;
     }
 }
@@ -131,8 +125,7 @@ FlowResult run_main_flow(Console& console, const FlowSettings& settings) {
     }
 
     error = receive_lines(console, server, file);
-    if (error.empty() && !file.commit(error) && error.empty()) error = "Cannot write the file.";
-    if (!error.empty()) return failure(error);
+    if (!error.empty() || !file.commit(error)) return failure(error);
 
     console.set_attribute(7);
     console.move_cursor(4, 15);
