@@ -74,7 +74,9 @@ void progress_init(ProgressBar& bar) {
 }
 
 void progress_line(ProgressBar& bar, Console& console, uint64_t lines_received) {
-    const double threshold = static_cast<double>(EXPECTED_LINES / 100) * bar.percent;
+    // Whole lines per percent (37583), truncated on purpose: the marks fall where they always have.
+    const double threshold = static_cast<double>(EXPECTED_LINES / 100) *
+                             bar.percent;  // NOLINT(bugprone-integer-division)
     if (!(static_cast<double>(lines_received) > threshold)) return;
     console.move_cursor(bar.next_column, PROGRESS_ROW);
     console.write("=", 1);

@@ -55,8 +55,9 @@ long now_ns() {
     return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
 
+// tigetstr answers (char*)-1 for a name that is not a string capability.
 bool valid_capability(const char* s) {
-    return s != nullptr && s != reinterpret_cast<char*>(-1);
+    return s != nullptr && s != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::string capability(const char* name) {
