@@ -19,6 +19,8 @@ constexpr int FRAME_RIGHT_COLUMN = 118;
 constexpr int PROGRESS_ROW = 14;
 constexpr int PERCENT_COLUMN = 106;
 constexpr double PERCENT_PER_MARK = 1.26;
+// Whole lines per percent (37583): the truncation sets where the marks fall.
+constexpr uint64_t LINES_PER_PERCENT = EXPECTED_LINES / 100;
 
 struct Label {
     int row;
@@ -74,9 +76,7 @@ void progress_init(ProgressBar& bar) {
 }
 
 void progress_line(ProgressBar& bar, Console& console, uint64_t lines_received) {
-    // Whole lines per percent (37583), truncated on purpose: the marks fall where they always have.
-    const double threshold = static_cast<double>(EXPECTED_LINES / 100) *
-                             bar.percent;  // NOLINT(bugprone-integer-division)
+    const double threshold = static_cast<double>(LINES_PER_PERCENT) * bar.percent;
     if (!(static_cast<double>(lines_received) > threshold)) return;
     console.move_cursor(bar.next_column, PROGRESS_ROW);
     console.write("=", 1);

@@ -35,7 +35,7 @@ public:
 private:
     bool flush_buffer();
 
-    static constexpr size_t BUFFER_SIZE = 4 * 1024 * 1024;  // few writes: each one stalls the run
+    static constexpr size_t BUFFER_SIZE = size_t{4} << 20;  // few writes: each one stalls the run
     std::string path_;
     std::string temp_path_;
     int fd_ = -1;
