@@ -95,26 +95,24 @@ void GcodeEmitter::step_e() {
     extrusion_e = static_cast<float>(static_cast<double>(extrusion_e) + E_STEP);
 }
 
+void GcodeEmitter::emit_axis(const char* axis, double value, bool travel) {
+    Cursor line(buffer_);
+    line.text("G1 F").text(texts_.speed_text);
+    if (!travel) {
+        step_e();
+        line.text(" E").number(extrusion_e);
+    }
+    send(line.text(axis).number(value).text("\n").end());
+}
+
 void GcodeEmitter::emit_x(float x, bool travel) {
     double v = x;
     if (v < X_DEAD_BAND_HIGH && v > X_DEAD_BAND_LOW) v = 0.0;
-    Cursor line(buffer_);
-    line.text("G1 F").text(texts_.speed_text);
-    if (!travel) {
-        step_e();
-        line.text(" E").number(extrusion_e);
-    }
-    send(line.text(" X").number(v).text("\n").end());
+    emit_axis(" X", v, travel);
 }
 
 void GcodeEmitter::emit_y(float y, bool travel) {
-    Cursor line(buffer_);
-    line.text("G1 F").text(texts_.speed_text);
-    if (!travel) {
-        step_e();
-        line.text(" E").number(extrusion_e);
-    }
-    send(line.text(" Y").number(y).text("\n").end());
+    emit_axis(" Y", y, travel);
 }
 
 void GcodeEmitter::emit_xy(float x, float y) {

@@ -49,6 +49,8 @@ public:
 private:
     class Line;
     void step_e();
+    // One move line along one axis: " X" or " Y" and the value as written.
+    void emit_axis(const char* axis, double value, bool travel);
     void send(const char* end);
 
     const EntryTexts& texts_;
