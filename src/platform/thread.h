@@ -14,10 +14,6 @@ public:
 
     // True once the procedure has returned.
     bool finished() const;
-    // Waits up to timeout_ms for the end; true if the procedure has returned.
-    bool wait(int timeout_ms) const;
-    // The procedure's result, once finished.
-    int exit_code() const;
 
     explicit Thread(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
 

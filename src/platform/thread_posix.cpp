@@ -1,18 +1,13 @@
 #include <signal.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
 #include "thread.h"
 
 struct ThreadState {
-    mutable std::mutex mutex;
-    mutable std::condition_variable ended;
-    bool finished = false;
-    int exit_code = 0;
+    std::atomic<bool> finished{false};
 };
 
 std::shared_ptr<Thread> Thread::start(std::function<int()> procedure) {
@@ -26,11 +21,8 @@ std::shared_ptr<Thread> Thread::start(std::function<int()> procedure) {
     std::shared_ptr<Thread> thread;
     try {
         std::thread([state, procedure = std::move(procedure)] {
-            int code = procedure();
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->exit_code = code;
-            state->finished = true;
-            state->ended.notify_all();
+            procedure();
+            state->finished.store(true);
         }).detach();
         thread = std::make_shared<Thread>(state);
     } catch (const std::system_error&) {
@@ -41,17 +33,5 @@ std::shared_ptr<Thread> Thread::start(std::function<int()> procedure) {
 }
 
 bool Thread::finished() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->finished;
-}
-
-bool Thread::wait(int timeout_ms) const {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->ended.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                  [&] { return state_->finished; });
-}
-
-int Thread::exit_code() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->exit_code;
+    return state_->finished.load();
 }

@@ -25,8 +25,3 @@ std::string line_kind(const std::string& line) {
     }
     return kind;
 }
-
-void KindCountingSink::send_line(const char* text, size_t length) {
-    ++total;
-    ++by_kind[line_kind(std::string(text, length))];
-}
