@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build with the end-to-end tests in a
 # real terminal, then the address and undefined-behaviour sanitizers, then the
-# thread sanitizer on everything that runs more than one thread.
+# thread sanitizer on everything that runs more than one thread. Last, the unit
+# tests again with their temporary files on a tmpfs, where fsync costs nothing
+# and thread interleavings differ, the thread-touching ones repeated.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,4 +15,17 @@ for preset in release asan tsan; do
     cmake --build --preset "$preset" -j2
     ctest --preset "$preset"
 done
+
+echo "=== tmpfs ==="
+shm=/dev/shm
+if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
+    tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
+    trap 'rm -rf "$tmp"' EXIT
+    THREADED='NamedPipe|SendLine|MainFlow'
+    TMPDIR=$tmp ctest --preset release -L unit
+    TMPDIR=$tmp ctest --preset release -R "$THREADED" --repeat until-fail:20
+    TMPDIR=$tmp ctest --preset tsan -R "$THREADED" --repeat until-fail:20
+else
+    echo "No writable tmpfs at $shm: skipped."
+fi
 echo "All tests passed."

@@ -236,13 +236,17 @@ PipeHandle create_named_pipe(const char* name, size_t out_buffer_size, size_t in
 PipeHandle open_named_pipe(const char* name) {
     std::shared_ptr<PipeState> state;
     {
+        // Under the lock, so that only one client gets in; the end is open before
+        // the server can see the connection, or its first read would find the
+        // client connected and already gone.
         std::lock_guard<std::mutex> lock(registry_mutex);
         auto it = registry().find(name);
         if (it == registry().end()) return {};
         state = it->second.lock();
+        if (!state || !state->server_open.load() || state->client_ever_opened.load()) return {};
+        state->client_open.store(true);
+        state->client_ever_opened.store(true);
     }
-    if (!state || !state->server_open.load() || state->client_ever_opened.exchange(true)) return {};
-    state->client_open.store(true);
     state->connected.wake();
     return PipeHandle(state, false);
 }

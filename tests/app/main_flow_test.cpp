@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 
 #include "scripted_console.h"
 #include "temp_dir.h"
@@ -12,26 +14,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A generator that sends the given lines, then the end marker, and keeps what it saw.
+// A generator that sends the given lines, then the end marker, and keeps what it
+// saw. The main flow never waits for its thread, so what it records is read only
+// after finished() has seen the thread's procedure return.
 struct ScriptedGenerator {
     std::vector<std::string> lines;
     bool close_before_end = false;
     bool open_channel = true;
     std::shared_ptr<EntryTexts> texts_seen = std::make_shared<EntryTexts>();
     std::shared_ptr<std::vector<int>> results = std::make_shared<std::vector<int>>();
+    std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done_future = done->get_future().share();
 
     std::function<int(GeneratorJob&)> procedure() const {
         return [*this](GeneratorJob& job) {
-            *texts_seen = job.texts;
-            if (!open_channel) return -1;
-            PipeHandle channel = open_named_pipe(job.pipe_name.c_str());
-            if (!channel.valid()) return -1;
-            for (const std::string& line : lines)
-                results->push_back(send_line(channel, line.c_str()));
-            if (close_before_end) return 0;
-            results->push_back(send_line(channel, END_MARKER));
-            return 0;
+            const int result = send_all(job);
+            done->set_value();
+            return result;
         };
+    }
+
+    // Waits for the generator thread's procedure to return; false after 10 s,
+    // so that a hang fails the test instead of stopping the suite.
+    bool finished() const {
+        return done_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+
+private:
+    int send_all(GeneratorJob& job) const {
+        *texts_seen = job.texts;
+        if (!open_channel) return -1;
+        PipeHandle channel = open_named_pipe(job.pipe_name.c_str());
+        if (!channel.valid()) return -1;
+        for (const std::string& line : lines) results->push_back(send_line(channel, line.c_str()));
+        if (close_before_end) return 0;
+        results->push_back(send_line(channel, END_MARKER));
+        return 0;
     }
 };
 
@@ -65,6 +83,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.message, "");
     EXPECT_EQ(read_file(settings.output_path), "G90\nG1 F300 Z0.000\nM106 S210\n");
+    ASSERT_TRUE(g.finished());
     EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(console.title, "Tolvarinecraft | Norva");
@@ -92,6 +111,7 @@ TEST_F(MainFlow, LineLongerThanOneReadIsOneLineWithOneAcknowledgement) {
     FlowResult result = run(g);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(read_file(settings.output_path), "; Generated\n" + long_line + "G90\n");
+    ASSERT_TRUE(g.finished());
     EXPECT_EQ(*g.results, (std::vector<int>{1, 1, 1, 1}));
 }
 
@@ -101,6 +121,7 @@ TEST_F(MainFlow, AnAbortInTheThirdEntryAsksForTheFirstAgain) {
     console.queue_text("2\n210\n300\n");
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
+    ASSERT_TRUE(g.finished());
     EXPECT_STREQ(g.texts_seen->z_start_text, "2");
     EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
@@ -114,6 +135,7 @@ TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
     EXPECT_EQ(console.slept_ms, 4000);
+    ASSERT_TRUE(g.finished());
     EXPECT_STREQ(g.texts_seen->z_start_text, "-5");
     EXPECT_STREQ(g.texts_seen->speed_text, "80");
     // The screen was cleared after the refusal: no trace of the first "1" beyond the new text.

@@ -2,18 +2,25 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
-// A fresh directory under /tmp, removed with everything in it at the end.
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/visor_test_XXXXXX";
-        path_ = mkdtemp(pattern);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/visor_test_XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror(("mkdtemp " + pattern).c_str());
+            std::abort();
+        }
+        path_ = pattern;
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
