@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "channel.h"
+#include "channel/channel.h"
 
 namespace {
 

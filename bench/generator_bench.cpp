@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "emitter.h"
-#include "path_set.h"
-#include "print_program.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_program.h"
 
 namespace {
 

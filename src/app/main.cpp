@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "console.h"
-#include "main_flow.h"
-#include "process.h"
+#include "app/main_flow.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 int main() {
     std::unique_ptr<Console> console = open_terminal_console();

@@ -1,13 +1,13 @@
-#include "main_flow.h"
+#include "app/main_flow.h"
 
 #include <cstring>
 #include <memory>
 
-#include "console.h"
-#include "number_field.h"
-#include "output_file.h"
-#include "screen.h"
-#include "thread.h"
+#include "console/number_field.h"
+#include "console/screen.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
+#include "platform/thread.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "channel.h"
+#include "channel/channel.h"
 
 class Console;
 

@@ -1,11 +1,11 @@
-#include "channel.h"
+#include "channel/channel.h"
 
 #include <cstring>
 #include <ctime>
 
-#include "emitter.h"
-#include "path_set.h"
-#include "print_program.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_program.h"
 
 int send_line(PipeHandle& channel, const char* text, size_t length) {
     if (channel.write(text, length) < 0) return -1;

@@ -1,9 +1,9 @@
-#include "number_field.h"
+#include "console/number_field.h"
 
 #include <cstring>
 
-#include "c_locale.h"
-#include "console.h"
+#include "platform/c_locale.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "screen.h"
+#include "console/screen.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "console.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "emitter.h"
+#include "gcode/emitter.h"
 
 #include <cstring>
 
-#include "c_locale.h"
-#include "number_format.h"
+#include "gcode/number_format.h"
+#include "platform/c_locale.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ void GcodeEmitter::send_fixed(const char* line) {
 }
 
 void GcodeEmitter::write_header(std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = local_time(now);
     char* stamp = append_c_timestamp(Cursor(buffer_).text("; Generated at ").end(), local);
     send(Cursor(stamp).text("\n").end());
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <ctime>
 
-#include "entry_texts.h"
-#include "line_sink.h"
+#include "gcode/entry_texts.h"
+#include "gcode/line_sink.h"
 
 // The generator state and every G-code line format. Heights and the extruder
 // coordinate are stored as floats; each change is computed in double from the

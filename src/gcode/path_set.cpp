@@ -1,4 +1,4 @@
-#include "path_set.h"
+#include "gcode/path_set.h"
 
 #include <cmath>
 

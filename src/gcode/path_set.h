@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths.h"
+#include "gcode/paths.h"
 
 // The 20 tool paths of the visor, named after their place on the object.
 struct VisorPathSet {

@@ -1,8 +1,8 @@
-#include "paths.h"
+#include "gcode/paths.h"
 
 #include <algorithm>
 
-#include "emitter.h"
+#include "gcode/emitter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "print_program.h"
+#include "gcode/print_program.h"
 
-#include "emitter.h"
-#include "path_set.h"
-#include "print_blocks.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_blocks.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "keys.h"
-#include "screen_buffer.h"
+#include "platform/keys.h"
+#include "platform/screen_buffer.h"
 
 // The console the operator sees: a screen buffer written at a cursor, and key
 // events. Output goes to the buffer; an implementation shows it.

@@ -1,4 +1,4 @@
-#include "main_flow.h"
+#include "app/main_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <future>
 
-#include "scripted_console.h"
-#include "temp_dir.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "field_fuzz.h"
+#include "support/field_fuzz.h"
 
 namespace {
 

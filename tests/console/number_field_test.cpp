@@ -1,4 +1,4 @@
-#include "number_field.h"
+#include "console/number_field.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
+#include "support/scripted_console.h"
 
 namespace {
 

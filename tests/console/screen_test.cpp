@@ -1,11 +1,11 @@
-#include "screen.h"
+#include "console/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "scripted_console.h"
+#include "support/scripted_console.h"
 
 namespace {
 

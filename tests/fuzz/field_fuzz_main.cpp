@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "field_fuzz.h"
+#include "support/field_fuzz.h"
 
 int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 1000000;

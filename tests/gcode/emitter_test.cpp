@@ -1,4 +1,4 @@
-#include "emitter.h"
+#include "gcode/emitter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "line_kinds.h"
+#include "support/line_kinds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "gcode/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "c_locale.h"
-#include "emitter.h"
-#include "line_kinds.h"
+#include "gcode/emitter.h"
+#include "platform/c_locale.h"
+#include "support/line_kinds.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "paths.h"
+#include "gcode/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "emitter.h"
-#include "line_kinds.h"
-#include "path_set.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "support/line_kinds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "print_program.h"
+#include "gcode/print_program.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <map>
 
-#include "emitter.h"
-#include "line_kinds.h"
-#include "path_set.h"
-#include "print_blocks.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_blocks.h"
+#include "support/line_kinds.h"
 
 namespace {
 

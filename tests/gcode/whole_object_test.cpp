@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "emitter.h"
-#include "line_kinds.h"
-#include "path_set.h"
-#include "print_program.h"
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_program.h"
+#include "support/line_kinds.h"
 
 namespace {
 

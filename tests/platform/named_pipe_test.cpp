@@ -1,4 +1,4 @@
-#include "named_pipe.h"
+#include "platform/named_pipe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen_buffer.h"
+#include "platform/screen_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "field_fuzz.h"
+#include "support/field_fuzz.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 
-#include "number_field.h"
-#include "scripted_console.h"
+#include "console/number_field.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "line_kinds.h"
+#include "support/line_kinds.h"
 
 #include <cctype>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "line_sink.h"
+#include "gcode/line_sink.h"
 
 // The format a G-code line was written with, named after its fixed parts.
 std::string line_kind(const std::string& line);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "platform/console.h"
 
 // A console whose key events come from a script, one scripted read at a time.
 // When the script runs out, input has ended: nothing ever blocks.

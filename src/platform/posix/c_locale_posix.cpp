@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "c_locale.h"
+#include "platform/c_locale.h"
 
 double c_locale_atof(const char* text) {
     // strtod follows LC_NUMERIC: under a French locale it would stop at the '.'.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "termination.h"
+#include "platform/termination.h"
 
 namespace {
 

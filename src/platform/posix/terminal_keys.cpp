@@ -1,8 +1,8 @@
-#include "terminal_keys.h"
+#include "platform/posix/terminal_keys.h"
 
 #include <cstring>
 
-#include "keys.h"
+#include "platform/keys.h"
 
 uint16_t character_key(uint32_t c) {
     static const char SHIFTED_DIGITS[] = ")!@#$%^&*(";

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "named_pipe.h"
+#include "platform/named_pipe.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <deque>
 #include <string>
 
-#include "console.h"
-#include "terminal_keys.h"
-#include "termination.h"
+#include "platform/console.h"
+#include "platform/posix/terminal_keys.h"
+#include "platform/termination.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "thread.h"
+#include "platform/thread.h"
 
 struct ThreadState {
     std::atomic<bool> finished{false};

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
-#include "output_file.h"
-#include "termination.h"
+#include "platform/output_file.h"
+#include "platform/termination.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "terminal_keys.h"
+#include "platform/posix/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
-#include "keys.h"
+#include "platform/keys.h"
 
 namespace {
 

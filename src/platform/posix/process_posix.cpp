@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "process.h"
+#include "platform/process.h"
 
 void end_process(int exit_code) {
     std::fflush(stdout);
