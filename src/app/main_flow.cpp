@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/layout.h"
 #include "console/number_field.h"
 #include "console/screen.h"
 #include "platform/console.h"
@@ -13,33 +14,15 @@ namespace {
 
 const char CONSOLE_TITLE[] = "Tolvarinecraft | Norva";
 const char COMPLETION_TEXT[] = "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)";
-constexpr int ECHO_COLUMN = 22;
-constexpr int ECHO_ROW = 13;
 constexpr int CONNECT_POLL_MS = 20;
-
-struct Entry {
-    int row;
-    const char* prompt;
-    FieldKind kind;
-    char (EntryTexts::*text)[EntryTexts::MAX_CHARS + 1];
-};
-
-const Entry ENTRIES[] = {
-    {16, "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):",
-     FIELD_Z_START, &EntryTexts::z_start_text},
-    {17, "Entrez valeur temp\xE9rature chauffe (d\xE9pend du filament comprise entre 170 et 270):",
-     FIELD_HEAT_TEMP, &EntryTexts::heat_temp_text},
-    {18, "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):",
-     FIELD_SPEED, &EntryTexts::speed_text},
-};
 
 // Asks the three values in order; false as soon as one is refused or aborted.
 bool ask_entries(Console& console, EntryTexts& texts) {
-    for (const Entry& entry : ENTRIES) {
-        console.move_cursor(4, entry.row);
-        console.write(entry.prompt, static_cast<int>(std::strlen(entry.prompt)));
+    for (const EntryField& field : ENTRY_FIELDS) {
+        console.move_cursor(LABEL_COLUMN, field.row);
+        console.write(field.prompt.data(), static_cast<int>(field.prompt.size()));
         console.flush_input();
-        if (read_number_field(console, entry.row, texts.*entry.text, entry.kind) < 0) return false;
+        if (read_number_field(console, field, texts.*field.text) < 0) return false;
     }
     return true;
 }
@@ -127,8 +110,8 @@ FlowResult run_main_flow(Console& console, const FlowSettings& settings) {
     error = receive_lines(console, server, file);
     if (!error.empty() || !file.commit(error)) return failure(error);
 
-    console.set_attribute(7);
-    console.move_cursor(4, 15);
+    console.set_attribute(TEXT_ATTRIBUTE);
+    console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
     console.write(COMPLETION_TEXT, static_cast<int>(sizeof COMPLETION_TEXT - 1));
     server.disconnect();
     server.close();

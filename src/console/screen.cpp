@@ -3,21 +3,18 @@
 #include <charconv>
 #include <cstring>
 
+#include "console/layout.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr uint16_t BANNER_ATTRIBUTE = 6;
-constexpr uint16_t TEXT_ATTRIBUTE = 7;
-constexpr uint16_t FRAME_TOP_LEFT = 0x0C07;
-constexpr uint16_t FRAME_HORIZONTAL = 0x0407;
-constexpr uint16_t FRAME_TOP_RIGHT = 0x1407;
-constexpr uint16_t FRAME_RIGHT = 0x1007;
-constexpr uint16_t FRAME_LEFT = 0x0807;
+constexpr uint16_t FRAME_TOP_LEFT = TEXT_ATTRIBUTE | GRID_HORIZONTAL | GRID_LVERTICAL;
+constexpr uint16_t FRAME_HORIZONTAL = TEXT_ATTRIBUTE | GRID_HORIZONTAL;
+constexpr uint16_t FRAME_TOP_RIGHT = TEXT_ATTRIBUTE | GRID_HORIZONTAL | GRID_RVERTICAL;
+constexpr uint16_t FRAME_RIGHT = TEXT_ATTRIBUTE | GRID_RVERTICAL;
+constexpr uint16_t FRAME_LEFT = TEXT_ATTRIBUTE | GRID_LVERTICAL;
 constexpr int FRAME_LEFT_COLUMN = 1;
 constexpr int FRAME_RIGHT_COLUMN = 118;
-constexpr int PROGRESS_ROW = 14;
-constexpr int PERCENT_COLUMN = 106;
 constexpr double PERCENT_PER_MARK = 1.26;
 // Whole lines per percent (37583): the truncation sets where the marks fall.
 constexpr uint64_t LINES_PER_PERCENT = EXPECTED_LINES / 100;
@@ -28,10 +25,10 @@ struct Label {
 };
 
 const Label LABELS[] = {
-    {11, "Objet 3d:         visi\xE8re avec trous pour carreaux"},
-    {12, "Version:          1.2.0 - 11/11/2024"},
-    {13, "Ecriture gcode:   "},
-    {14, "Progression:      |"},
+    {OBJECT_ROW, "Objet 3d:         visi\xE8re avec trous pour carreaux"},
+    {VERSION_ROW, "Version:          1.2.0 - 11/11/2024"},
+    {ECHO_ROW, "Ecriture gcode:   "},
+    {PROGRESS_ROW, "Progression:      |"},
 };
 
 void write_text(Console& console, int column, int row, const char* text) {
@@ -49,10 +46,10 @@ void frame_cell(Console& console, int column, int row, uint16_t attribute) {
 
 void draw_title_block(Console& console) {
     console.set_attribute(BANNER_ATTRIBUTE);
-    write_text(console, 35, 4, "Tolvarinecraft - Impression 3d norva zozezu");
-    draw_frame(console, 9);
+    write_text(console, BANNER_COLUMN, BANNER_ROW, "Tolvarinecraft - Impression 3d norva zozezu");
+    draw_frame(console, FRAME_TOP_ROW);
     console.set_attribute(TEXT_ATTRIBUTE);
-    for (const Label& label : LABELS) write_text(console, 4, label.row, label.text);
+    for (const Label& label : LABELS) write_text(console, LABEL_COLUMN, label.row, label.text);
 }
 
 void draw_frame(Console& console, int top) {
@@ -69,9 +66,8 @@ void draw_frame(Console& console, int top) {
 
 void progress_init(ProgressBar& bar) {
     bar = ProgressBar{};
-    bar.start_column = 22;
+    bar.start_column = PROGRESS_START_COLUMN;
     bar.next_column = bar.start_column + 1;
-    bar.end_column = bar.start_column + 100;
     bar.percent = 0.0;
 }
 

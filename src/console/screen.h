@@ -11,7 +11,6 @@ constexpr uint64_t EXPECTED_LINES = 3758389;
 struct ProgressBar {
     int32_t start_column;  // the bar's opening "|"
     int32_t next_column;   // where the next mark, or the closing "|", goes
-    int32_t end_column;    // set, never read
     double percent;        // the percentage shown, grown by 1.26 per mark
 };
 

@@ -3,10 +3,27 @@
 #include <cstdint>
 #include <string>
 
+// A console text attribute: colour bits, and grid-line bits that draw lines on
+// a cell's edges. It is what the screen layout writes and what a console shows.
+constexpr uint16_t FOREGROUND_BLUE_BIT = 0x0001;
+constexpr uint16_t FOREGROUND_GREEN_BIT = 0x0002;
+constexpr uint16_t FOREGROUND_RED_BIT = 0x0004;
+constexpr uint16_t FOREGROUND_COLOR_BITS = 0x0007;
+constexpr uint16_t FOREGROUND_INTENSITY_BIT = 0x0008;
+constexpr uint16_t GRID_HORIZONTAL = 0x0400;  // a line along the top of the cell
+constexpr uint16_t GRID_LVERTICAL = 0x0800;   // along its left side
+constexpr uint16_t GRID_RVERTICAL = 0x1000;   // along its right side
+constexpr uint16_t GRID_BITS = GRID_HORIZONTAL | GRID_LVERTICAL | GRID_RVERTICAL;
+
+// Grey on black: every text but the banner.
+constexpr uint16_t TEXT_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT | FOREGROUND_BLUE_BIT;
+// Yellow-brown on black: the banner.
+constexpr uint16_t BANNER_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT;
+
 // One character cell: an ISO 8859-1 byte and a console text attribute.
 struct Cell {
     unsigned char ch = ' ';
-    uint16_t attribute = 7;
+    uint16_t attribute = TEXT_ATTRIBUTE;
 };
 
 // The console's screen buffer: a fixed grid of cells, a cursor and the current
@@ -40,6 +57,6 @@ private:
     Cell cells_[HEIGHT][WIDTH];
     int column_ = 0;
     int row_ = 0;
-    uint16_t attribute_ = 7;
+    uint16_t attribute_ = TEXT_ATTRIBUTE;
     uint32_t dirty_rows_ = (1u << HEIGHT) - 1;
 };

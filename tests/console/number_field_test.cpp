@@ -43,7 +43,7 @@ TEST_P(NumberField, ResultTextAndPause) {
     char text[11];
     std::memset(text, 'x', sizeof text);
     text[10] = 0;
-    EXPECT_EQ(read_number_field(console, 16, text, c.kind), c.result);
+    EXPECT_EQ(read_number_field(console, entry_field(c.kind), text), c.result);
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(console.slept_ms, c.slept_ms);
 }
@@ -112,7 +112,7 @@ TEST(NumberFieldEvents, EnterReleaseEndsTheTypingAndTheNextReadTakesOneMore) {
     console.queue_read({{vk::DIGIT_0 + 9, true}});
     console.queue_read({{vk::DIGIT_0 + 1, true}});
     char text[11] = {};
-    EXPECT_EQ(read_number_field(console, 16, text, FIELD_Z_START), 1);
+    EXPECT_EQ(read_number_field(console, entry_field(FIELD_Z_START), text), 1);
     EXPECT_STREQ(text, "7");
     // One read after the checks (it would hold Enter's release); the next stays queued.
     KeyEvent e;
@@ -125,7 +125,7 @@ TEST(NumberFieldEvents, OnlyTheFirstEventOfAReadCounts) {
     console.queue_read({{vk::DIGIT_0 + 1, true}, {vk::DIGIT_0 + 2, true}, {vk::DIGIT_0 + 3, true}});
     console.queue_text("\n");
     char text[11] = {};
-    EXPECT_EQ(read_number_field(console, 16, text, FIELD_Z_START), 1);
+    EXPECT_EQ(read_number_field(console, entry_field(FIELD_Z_START), text), 1);
     EXPECT_STREQ(text, "1");
 }
 
@@ -133,7 +133,7 @@ TEST(NumberFieldEvents, EndOfInputAbortsWithoutWaiting) {
     ScriptedConsole console;
     console.queue_text("12");
     char text[11] = {};
-    EXPECT_EQ(read_number_field(console, 16, text, FIELD_SPEED), -1);
+    EXPECT_EQ(read_number_field(console, entry_field(FIELD_SPEED), text), -1);
     EXPECT_TRUE(console.input_ended());
 }
 
@@ -148,7 +148,7 @@ TEST(NumberFieldScreen, EchoesEachCharacterAtItsColumn) {
         console.clear_screen();
         console.queue_text("210\n");
         char text[11] = {};
-        read_number_field(console, f.row, text, f.kind);
+        read_number_field(console, entry_field(f.kind), text);
         EXPECT_EQ(console.screen().text_at(f.first_column - 1, f.row, 5), " 210 ") << f.kind;
     }
 }
@@ -159,7 +159,7 @@ TEST(NumberFieldScreen, TenthCharacterBlanksTheFieldAndTheEleventhStartsAgain) {
     console.queue_text("1234567890");
     console.queue_text("5");
     char text[11] = {};
-    read_number_field(console, 16, text, FIELD_Z_START);  // input ends: aborted
+    read_number_field(console, entry_field(FIELD_Z_START), text);  // input ends: aborted
     EXPECT_EQ(console.screen().text_at(81, 16, 10), "5         ");
     EXPECT_STREQ(text, "5");
 }
@@ -171,7 +171,7 @@ TEST(NumberFieldScreen, ErrorLineForFourSecondsThenThirtySpaces) {
     console.write("Progression:      |", 19);
     console.queue_text("169\n");
     char text[11] = {};
-    EXPECT_EQ(read_number_field(console, 17, text, FIELD_HEAT_TEMP), -1);
+    EXPECT_EQ(read_number_field(console, entry_field(FIELD_HEAT_TEMP), text), -1);
     EXPECT_EQ(console.slept_ms, 4000);
     EXPECT_EQ(console.screen_during_sleep.text_at(4, 14, 39),
               "Erreur:           nombre entr\xE9 invalide");

@@ -69,7 +69,6 @@ TEST(ProgressBar, Initial) {
     progress_init(bar);
     EXPECT_EQ(bar.start_column, 22);
     EXPECT_EQ(bar.next_column, 23);
-    EXPECT_EQ(bar.end_column, 122);
     EXPECT_EQ(bar.percent, 0.0);
 }
 

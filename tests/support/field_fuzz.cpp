@@ -71,9 +71,8 @@ std::string fuzz_number_field(uint64_t seed, long count) {
         // Guard bytes around the text catch any write outside its 11 bytes.
         char storage[11 + 2 * 8];
         std::memset(storage, 0x5A, sizeof storage);
-        char* text = storage + 8;
-        const int result =
-            read_number_field(console, 16 + kind, text, static_cast<FieldKind>(kind));
+        auto& text = *reinterpret_cast<char(*)[EntryTexts::MAX_CHARS + 1]>(storage + 8);
+        const int result = read_number_field(console, ENTRY_FIELDS[kind], text);
         std::ostringstream failure;
         for (int i = 0; i < 8; ++i) {
             if (storage[i] != 0x5A || storage[8 + 11 + i] != 0x5A)

@@ -35,11 +35,6 @@ constexpr int LAYOUT_COLUMNS = 119;
 constexpr int LAYOUT_ROWS = 22;
 constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
-constexpr uint16_t GRID_HORIZONTAL = 0x0400;  // a line along the top of the cell
-constexpr uint16_t GRID_LVERTICAL = 0x0800;   // along its left side
-constexpr uint16_t GRID_RVERTICAL = 0x1000;   // along its right side
-constexpr uint16_t GRID_BITS = GRID_HORIZONTAL | GRID_LVERTICAL | GRID_RVERTICAL;
-
 // Keypad keys in application mode, which terminfo does not name, decoded to
 // codes of our own above the curses key codes.
 constexpr int VK_KEY_BASE = KEY_MAX + 1;
@@ -163,15 +158,15 @@ bool TerminalConsole::open() {
     if (has_colors()) {
         start_color();
         colors_ = true;
-        // Console colour bits are blue 1, green 2, red 4; curses counts red 1,
-        // green 2, blue 4.
-        for (short bits = 0; bits < 8; ++bits) {
-            short color =
-                static_cast<short>(((bits & 4) ? COLOR_RED : 0) | ((bits & 2) ? COLOR_GREEN : 0) |
-                                   ((bits & 1) ? COLOR_BLUE : 0));
+        // One pair per console foreground colour, on black. Curses numbers its
+        // colours with red 1, green 2, blue 4; the console's bits are the reverse.
+        for (short bits = 0; bits <= FOREGROUND_COLOR_BITS; ++bits) {
+            short color = static_cast<short>(((bits & FOREGROUND_RED_BIT) ? COLOR_RED : 0) |
+                                             ((bits & FOREGROUND_GREEN_BIT) ? COLOR_GREEN : 0) |
+                                             ((bits & FOREGROUND_BLUE_BIT) ? COLOR_BLUE : 0));
             init_pair(static_cast<short>(bits + 1), color, COLOR_BLACK);
         }
-        bkgdset(COLOR_PAIR(8));
+        bkgdset(COLOR_PAIR(TEXT_ATTRIBUTE + 1));
     }
 
     struct sigaction action {};
@@ -264,8 +259,9 @@ void TerminalConsole::draw_row(int row, int width) {
     cchar_t line[ScreenBuffer::WIDTH];
     for (int column = 0; column < width; ++column) {
         const Cell& cell = screen_.cell(column, row);
-        const short pair = colors_ ? static_cast<short>((cell.attribute & 7) + 1) : 0;
-        const attr_t attributes = (cell.attribute & 8) ? A_BOLD : A_NORMAL;
+        const short pair =
+            colors_ ? static_cast<short>((cell.attribute & FOREGROUND_COLOR_BITS) + 1) : 0;
+        const attr_t attributes = (cell.attribute & FOREGROUND_INTENSITY_BIT) ? A_BOLD : A_NORMAL;
         if (cell.attribute & GRID_BITS) {
             line[column] = frame_character(column, row, pair);
             continue;
@@ -283,10 +279,10 @@ void TerminalConsole::draw_size_notice() {
                   L" Agrandissez la fenêtre : %d x %d au minimum (actuellement %d x %d) ",
                   LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
     attr_t attributes = A_REVERSE;
-    attr_set(attributes, colors_ ? 8 : 0, nullptr);
+    attr_set(attributes, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
     mvaddnwstr(LINES - 1, 0, notice, COLS);
     clrtoeol();
-    attr_set(A_NORMAL, colors_ ? 8 : 0, nullptr);
+    attr_set(A_NORMAL, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
 }
 
 void TerminalConsole::pump_input() {
