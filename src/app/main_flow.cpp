@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "console/layout.h"
 #include "console/number_field.h"
@@ -49,8 +50,9 @@ FlowResult failure(const std::string& message) {
     return {1, message + "\n"};
 }
 
-// Receives every line into the file until the end marker; an empty text on success.
-std::string receive_lines(Console& console, PipeHandle& server, OutputFile& file) {
+// Receives every line into the file until the end marker. On failure fills
+// `err` and returns false.
+bool receive_lines(Console& console, PipeHandle& server, OutputFile& file, std::string* err) {
     ProgressBar bar;
     progress_init(bar);
     console.flush_input();
@@ -61,13 +63,16 @@ std::string receive_lines(Console& console, PipeHandle& server, OutputFile& file
     for (;;) {
         std::memset(receive_buffer, ' ', LINE_READ_SIZE);
         const long n = server.read(receive_buffer, LINE_READ_SIZE);
-        if (n <= 0) return "The generator stopped before the end of the G-code.";
+        if (n <= 0) {
+            *err = "The generator stopped before the end of the G-code.";
+            return false;
+        }
         if (!inside_line && std::memcmp(receive_buffer, END_MARKER, END_MARKER_LENGTH) == 0) break;
         // A line longer than one read comes in several reads: it is written as it
         // comes, but counted, acknowledged and shown once, when its end arrives.
         const bool line_complete = receive_buffer[n - 1] == '\n';
         if (line_complete) progress_line(bar, console, ++lines_received);
-        if (!file.write(receive_buffer, static_cast<size_t>(n))) return file.write_error();
+        if (!file.write(receive_buffer, static_cast<size_t>(n), err)) return false;
         if (!line_complete) {
             if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
             inside_line = true;
@@ -81,34 +86,34 @@ std::string receive_lines(Console& console, PipeHandle& server, OutputFile& file
     }
     progress_close(bar, console);
     server.write(&ACK_BYTE, 1);
-    return "";
+    return true;
 }
 
 }  // namespace
 
-FlowResult run_main_flow(Console& console, const FlowSettings& settings) {
+FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings) {
     console.set_title(CONSOLE_TITLE);
     auto job = std::make_shared<GeneratorJob>();
     if (!run_screen_cycle(console, job->texts)) return failure("Standard input closed.");
     job->pipe_name = settings.pipe_name;
 
-    OutputFile file;
-    std::string error;
-    if (!file.create(settings.output_path, expected_file_size(job->texts), error)) {
-        return failure(error);
+    OutputFile file(termination);
+    std::string err;
+    if (!file.create(settings.output_path, expected_file_size(job->texts), &err)) {
+        return failure(err);
     }
     PipeHandle server =
         create_named_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     if (!server.valid()) return failure("Cannot create named pipe.");
-    auto generator = settings.generator;
-    auto thread = Thread::start([job, generator] { return generator(*job); });
-    if (!thread) return failure("Cannot create thread.");
+    Thread thread;
+    if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
+        return failure("Cannot create thread.");
+    }
     while (!server.connect(CONNECT_POLL_MS)) {
-        if (thread->finished()) return failure("Cannot open pipe.");
+        if (thread.finished()) return failure("Cannot open pipe.");
     }
 
-    error = receive_lines(console, server, file);
-    if (!error.empty() || !file.commit(error)) return failure(error);
+    if (!receive_lines(console, server, file, &err) || !file.commit(&err)) return failure(err);
 
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);

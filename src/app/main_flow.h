@@ -6,6 +6,7 @@
 #include "channel/channel.h"
 
 class Console;
+class Termination;
 
 // What a run uses from outside; the defaults are those of the tool.
 struct FlowSettings {
@@ -24,4 +25,5 @@ struct FlowResult {
 
 // The whole interactive run: the entry screen until three values are accepted,
 // then the generation into the output file, the completion line and the final key.
-FlowResult run_main_flow(Console& console, const FlowSettings& settings);
+// `termination` cleans up the output file if the run is ended from outside.
+FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings);

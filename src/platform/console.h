@@ -5,6 +5,7 @@
 
 #include "platform/keys.h"
 #include "platform/screen_buffer.h"
+#include "platform/termination.h"
 
 // The console the operator sees: a screen buffer written at a cursor, and key
 // events. Output goes to the buffer; an implementation shows it.
@@ -28,11 +29,16 @@ public:
     // True once read_events has found that no input will ever come.
     bool input_ended() const { return input_ended_; }
 
-    virtual void set_title(const char* title) = 0;
-    virtual void set_cursor_visible(bool visible) = 0;
     // Blocks until at least one event is there and takes up to `capacity` of
     // them; returns their count, or -1 when input has ended for good.
-    virtual int read_events(KeyEvent* events, int capacity) = 0;
+    int read_events(KeyEvent* events, int capacity) {
+        const int count = do_read_events(events, capacity);
+        if (count < 0) input_ended_ = true;
+        return count;
+    }
+
+    virtual void set_title(const char* title) = 0;
+    virtual void set_cursor_visible(bool visible) = 0;
     // Drops every pending event.
     virtual void flush_input() = 0;
     virtual void sleep_ms(int milliseconds) = 0;
@@ -40,13 +46,18 @@ public:
     virtual void wait_for_key() = 0;
 
 protected:
+    // read_events as the system provides it: -1 once input has ended.
+    virtual int do_read_events(KeyEvent* events, int capacity) = 0;
     // Called after every change of the buffer.
     virtual void screen_changed() {}
 
     ScreenBuffer screen_;
+
+private:
     bool input_ended_ = false;
 };
 
-// Sets up the terminal on standard input and output. Returns null when either
-// is not a terminal or the terminal cannot be used.
-std::unique_ptr<Console> open_terminal_console();
+// Sets up the console on standard input and output, to be put back as it was
+// when the console is destroyed or the run is ended from outside. Returns null
+// when either is not a console (a terminal on Linux) or it cannot be used.
+std::unique_ptr<Console> open_terminal_console(Termination& termination);

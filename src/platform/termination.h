@@ -1,21 +1,69 @@
 #pragma once
 
-// What a termination signal (SIGINT, SIGTERM, SIGHUP) does before it ends the
-// process with exit code 128 + the signal's number: remove the temporary file
-// in progress, if any, and put the terminal back as it was.
+#include <atomic>
 
-// Installs the handlers. Call once the terminal is set up.
-void install_termination_handlers();
+// What happens when the run is ended from outside: by a termination signal on
+// Linux (SIGINT, SIGTERM, SIGHUP), by a console control event on Windows
+// (Ctrl+C, Ctrl+Break, closing the window, log-off, shut-down). Every cleanup
+// registered at that moment runs, the latest first, and the process ends with
+// the system's exit code for it (128 + the signal's number on Linux,
+// 0xC000013A on Windows).
+class Termination {
+public:
+    // A cleanup. On Linux it runs inside a signal handler, so it may only make
+    // async-signal-safe calls, and it must never block.
+    using Action = void (*)(void* context);
 
-// Names the temporary file to remove on a signal; null forgets it. The text is copied.
-void set_termination_temp_path(const char* path);
+    // Keeps one cleanup registered while it lives; only its owner clears it.
+    class Registration {
+    public:
+        Registration() = default;
+        Registration(Registration&& other) noexcept;
+        Registration& operator=(Registration&& other) noexcept;
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        ~Registration() { clear(); }
 
-// Remembers the terminal modes of `fd` as they are now, to restore them on a signal.
-void remember_terminal_state(int fd);
+        // Unregisters the cleanup; nothing when it is not registered.
+        void clear();
+        bool registered() const { return owner_ != nullptr; }
 
-// The bytes to write to the terminal, before its modes are restored, to undo
-// the full-screen set-up. The text is copied.
-void set_terminal_reset_sequence(const char* sequence);
+    private:
+        friend class Termination;
+        Registration(Termination* owner, int slot) : owner_(owner), slot_(slot) {}
+        Termination* owner_ = nullptr;
+        int slot_ = 0;
+    };
 
-// Forgets the terminal state (once it has been restored normally).
-void forget_terminal_state();
+    static constexpr int CAPACITY = 8;
+
+    // Installs the handlers. One instance at a time, created by the program's
+    // entry before anything registers and kept to the end.
+    Termination();
+    // Puts back the handlers that were there before.
+    ~Termination();
+    Termination(const Termination&) = delete;
+    Termination& operator=(const Termination&) = delete;
+
+    // Registers `action(context)` for termination. Not registered when every
+    // place is taken.
+    Registration add(Action action, void* context);
+
+    // Runs every registered cleanup, the latest first: what the handlers do
+    // before they end the process.
+    void run_cleanups();
+
+private:
+    // Lock-free atomics only: a signal handler reads them.
+    struct Slot {
+        std::atomic<Action> action{nullptr};
+        std::atomic<void*> context{nullptr};
+    };
+
+    // The system's side: install and restore the handlers, which reach this
+    // instance to run its cleanups.
+    void install_handlers();
+    void restore_handlers();
+
+    Slot slots_[CAPACITY];
+};

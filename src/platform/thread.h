@@ -1,22 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
-struct ThreadState;
-
-// A thread that runs on its own; its end can be observed but is never required.
+// A thread that runs on its own: its end can be observed but is never waited for.
 class Thread {
 public:
-    // Starts `procedure` on a new thread that does not receive the termination
-    // signals. Returns null when no thread can be created.
-    static std::shared_ptr<Thread> start(std::function<int()> procedure);
+    // Starts `procedure` on a new thread that termination requests and resizes
+    // never reach (they go to the main thread). False when no thread can be created.
+    bool start(std::function<void()> procedure);
 
     // True once the procedure has returned.
-    bool finished() const;
-
-    explicit Thread(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+    bool finished() const { return finished_ && finished_->load(std::memory_order_acquire); }
 
 private:
-    std::shared_ptr<ThreadState> state_;
+    // Shared with the thread, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> finished_;
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 
+#include "platform/termination.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
@@ -61,22 +62,24 @@ struct MainFlow : testing::Test {
     }
     FlowResult run(const ScriptedGenerator& generator) {
         settings.generator = generator.procedure();
-        return run_main_flow(console, settings);
+        return run_main_flow(console, termination, settings);
     }
-    void type_valid_entries() { console.queue_text("0\n210\n300\n"); }
+    void type_valid_entries() { console.type_at_prompts({"0\n", "210\n", "300\n"}); }
     void write_old() { std::ofstream(settings.output_path) << "old\n"; }
     size_t entries() const { return temp.entries(); }
 
     TempDir temp;
     fs::path dir = temp.path();
     FlowSettings settings;
+    Termination termination;
     ScriptedConsole console;
+    PipeHandle squatter;  // holds the pipe's name when a case takes it first
 };
 
 TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     write_old();
     type_valid_entries();
-    console.queue_text("x");  // the final key
+    console.after_flush().queue_text("x");  // the final key, typed during the run
     ScriptedGenerator g;
     g.lines = {"G90\n", "G1 F300 Z0.000\n", "M106 S210\n"};
     FlowResult result = run(g);
@@ -116,22 +119,33 @@ TEST_F(MainFlow, LineLongerThanOneReadIsOneLineWithOneAcknowledgement) {
 }
 
 TEST_F(MainFlow, AnAbortInTheThirdEntryAsksForTheFirstAgain) {
-    console.queue_text("1\n200\n");
-    console.queue_keys({vk::BACK});
-    console.queue_text("2\n210\n300\n");
+    console.type_at_prompts({"1\n", "200\n"});
+    console.after_flush().queue_keys({vk::BACK});
+    console.type_at_prompts({"2\n", "210\n", "300\n"});
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
     ASSERT_TRUE(g.finished());
     EXPECT_STREQ(g.texts_seen->z_start_text, "2");
     EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
-    EXPECT_EQ(console.flushes, 3 + 3 + 1);  // before each prompt, and once before receiving
     EXPECT_EQ(console.slept_ms, 0);
 }
 
+TEST_F(MainFlow, KeysTypedBeforeAPromptAreDropped) {
+    console.queue_text("5");  // before the first prompt
+    console.type_at_prompts({"0\n", "210\n"});
+    console.queue_text("4");  // typed ahead of the third prompt
+    console.type_at_prompts({"300\n"});
+    ScriptedGenerator g;
+    EXPECT_EQ(run(g).exit_code, 0);
+    ASSERT_TRUE(g.finished());
+    EXPECT_STREQ(g.texts_seen->z_start_text, "0");
+    EXPECT_STREQ(g.texts_seen->speed_text, "300");
+}
+
 TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
-    console.queue_text("1\n169\n");
-    console.queue_text("-5\n170\n80\n");
+    console.type_at_prompts({"1\n", "169\n"});
+    console.type_at_prompts({"-5\n", "170\n", "80\n"});
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
     EXPECT_EQ(console.slept_ms, 4000);
@@ -143,7 +157,7 @@ TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
 }
 
 TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {
-    console.queue_text("0\n21");
+    console.type_at_prompts({"0\n", "21"});
     write_old();
     FlowResult result = run(ScriptedGenerator{});
     EXPECT_EQ(result.exit_code, 1);
@@ -164,12 +178,8 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     type_valid_entries();
     ScriptedGenerator g;
     g.lines = {"G90\n", "G28\n"};
-    PipeHandle squatter;
     const fs::path old_file = settings.output_path;
     GetParam().arrange(*this, g);
-    if (std::string(GetParam().name) == "pipe_name_taken") {
-        squatter = create_named_pipe(settings.pipe_name.c_str(), 255, 255);
-    }
     FlowResult result = run(g);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.message.rfind(GetParam().message_start, 0), 0u) << result.message;
@@ -188,7 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"channel_broken_mid_run",
                                 [](MainFlow&, ScriptedGenerator& g) { g.close_before_end = true; },
                                 "The generator stopped before the end"},
-                    FailureCase{"pipe_name_taken", [](MainFlow&, ScriptedGenerator&) {},
+                    FailureCase{"pipe_name_taken",
+                                [](MainFlow& f, ScriptedGenerator&) {
+                                    f.squatter =
+                                        create_named_pipe(f.settings.pipe_name.c_str(),
+                                                          PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+                                },
                                 "Cannot create named pipe."},
                     FailureCase{"directory_missing",
                                 [](MainFlow& f, ScriptedGenerator&) {

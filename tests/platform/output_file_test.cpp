@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 
+#include "platform/termination.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,17 +23,18 @@ struct OutputFileTest : testing::Test {
     TempDir temp;
     fs::path dir = temp.path();
     fs::path target = dir / "zadudo0.g";
+    Termination termination;
 };
 
 TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     write_old();
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, error)) << error;
-    EXPECT_TRUE(file.write("new\n", 4));
+    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    EXPECT_TRUE(file.write("new\n", 4, &error)) << error;
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 2u);
-    ASSERT_TRUE(file.commit(error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);
 }
@@ -38,10 +42,10 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
 TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     write_old();
     {
-        OutputFile file;
+        OutputFile file(termination);
         std::string error;
-        ASSERT_TRUE(file.create(target, 0, error));
-        file.write("partial", 7);
+        ASSERT_TRUE(file.create(target, 0, &error));
+        file.write("partial", 7, &error);
     }
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
@@ -51,11 +55,11 @@ TEST_F(OutputFileTest, SymlinkIsReplacedNotFollowed) {
     const fs::path elsewhere = dir / "elsewhere";
     std::ofstream(elsewhere) << "keep\n";
     fs::create_symlink(elsewhere, target);
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, error));
-    file.write("new\n", 4);
-    ASSERT_TRUE(file.commit(error));
+    ASSERT_TRUE(file.create(target, 0, &error));
+    file.write("new\n", 4, &error);
+    ASSERT_TRUE(file.commit(&error));
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(read_file(elsewhere), "keep\n");
@@ -63,10 +67,10 @@ TEST_F(OutputFileTest, SymlinkIsReplacedNotFollowed) {
 
 TEST_F(OutputFileTest, OrdinaryPermissions) {
     const mode_t old_mask = umask(022);
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, error));
-    ASSERT_TRUE(file.commit(error));
+    ASSERT_TRUE(file.create(target, 0, &error));
+    ASSERT_TRUE(file.commit(&error));
     umask(old_mask);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -74,18 +78,18 @@ TEST_F(OutputFileTest, OrdinaryPermissions) {
 }
 
 TEST_F(OutputFileTest, MissingDirectoryIsReported) {
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, error));
+    EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, &error));
     EXPECT_NE(error.find("Cannot create"), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
 TEST_F(OutputFileTest, NotEnoughRoomIsReportedBeforeWriting) {
     write_old();
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(target, uint64_t{1} << 62, error));
+    EXPECT_FALSE(file.create(target, uint64_t{1} << 62, &error));
     EXPECT_NE(error.find("Not enough free space"), std::string::npos) << error;
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
@@ -99,19 +103,41 @@ TEST_F(OutputFileTest, WriteFailureKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 100000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    OutputFile file;
+    OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, error));
+    ASSERT_TRUE(file.create(target, 0, &error));
     std::string block(4096, 'x');
     bool ok = true;
-    for (int i = 0; i < 200 && ok; ++i) ok = file.write(block.data(), block.size());
-    const bool committed = file.commit(error);
+    for (int i = 0; i < 200 && ok; ++i) ok = file.write(block.data(), block.size(), &error);
+    const bool committed = ok && file.commit(&error);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(committed);
     EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
+}
+
+// A termination removes every temporary file still registered, whichever
+// output file was made or destroyed before.
+TEST_F(OutputFileTest, TerminationRemovesTheTemporaryFilesStillInUse) {
+    write_old();
+    const fs::path other = dir / "other.g";
+    auto child = [&] {
+        std::string error;
+        auto first = std::make_unique<OutputFile>(termination);
+        OutputFile second(termination);
+        OutputFile third(termination);
+        if (!first->create(target, 0, &error) || !second.create(target, 0, &error) ||
+            !third.create(other, 0, &error))
+            std::_Exit(2);
+        first.reset();
+        second.write("partial", 7, &error);
+        raise(SIGINT);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
+    EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(entries(), 1u) << "no temporary file left";
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ uint16_t key_for(char c) {
 
 void ScriptedConsole::queue_keys(const std::vector<uint16_t>& keys) {
     for (uint16_t key : keys) {
-        reads_.push_back({{key, true}});
-        reads_.push_back({{key, false}});
+        queue_read({{key, true}});
+        queue_read({{key, false}});
     }
 }
 
@@ -26,16 +26,28 @@ void ScriptedConsole::queue_text(const char* typed) {
     queue_keys(keys);
 }
 
-int ScriptedConsole::read_events(KeyEvent* events, int capacity) {
-    if (reads_.empty()) {
-        input_ended_ = true;
-        return -1;
-    }
-    std::vector<KeyEvent> read = std::move(reads_.front());
-    reads_.pop_front();
+ScriptedConsole& ScriptedConsole::after_flush() {
+    batches_.emplace_back();
+    return *this;
+}
+
+void ScriptedConsole::type_at_prompts(const std::vector<const char*>& texts) {
+    for (const char* text : texts) after_flush().queue_text(text);
+}
+
+int ScriptedConsole::do_read_events(KeyEvent* events, int capacity) {
+    std::deque<Read>& pending = batches_.front();
+    if (pending.empty()) return -1;  // a flush would bring more, but nothing can come now
+    Read read = std::move(pending.front());
+    pending.pop_front();
     const int n = std::min(capacity, static_cast<int>(read.size()));
     std::copy(read.begin(), read.begin() + n, events);
     return n;
+}
+
+void ScriptedConsole::flush_input() {
+    batches_.front().clear();
+    if (batches_.size() > 1) batches_.pop_front();
 }
 
 void ScriptedConsole::sleep_ms(int milliseconds) {
@@ -45,14 +57,9 @@ void ScriptedConsole::sleep_ms(int milliseconds) {
 
 void ScriptedConsole::wait_for_key() {
     ++key_waits;
-    if (!reads_.empty()) reads_.pop_front();
-}
-
-void ScriptedConsole::flush_input() {
-    ++flushes;
-    auto only_releases = [](const std::vector<KeyEvent>& read) {
-        return std::none_of(read.begin(), read.end(), [](const KeyEvent& e) { return e.key_down; });
-    };
-    while (!reads_.empty() && !reads_.front().empty() && only_releases(reads_.front()))
-        reads_.pop_front();
+    KeyEvent event;
+    for (;;) {
+        const int n = read_events(&event, 1);
+        if (n < 0 || (n > 0 && event.key_down)) return;
+    }
 }

@@ -14,10 +14,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -74,19 +76,37 @@ uint16_t function_key(wint_t k) {
     }
 }
 
+// What a termination writes and sets to give the terminal back. A signal
+// handler reads it: fixed storage only, the length stored last.
+struct TerminalRestore {
+    int fd = -1;
+    termios modes{};
+    char reset[256] = {};
+    std::atomic<size_t> reset_length{0};
+};
+
+// The cleanup on termination: write and tcsetattr are async-signal-safe.
+void restore_terminal(void* context) {
+    const auto* r = static_cast<const TerminalRestore*>(context);
+    ssize_t ignored = ::write(r->fd, r->reset, r->reset_length.load());
+    (void)ignored;
+    tcsetattr(r->fd, TCSAFLUSH, &r->modes);
+}
+
 class TerminalConsole final : public Console {
 public:
+    explicit TerminalConsole(Termination& termination) : termination_(termination) {}
     bool open();
     ~TerminalConsole() override;
 
     void set_title(const char* title) override;
     void set_cursor_visible(bool visible) override;
-    int read_events(KeyEvent* events, int capacity) override;
     void flush_input() override;
     void sleep_ms(int milliseconds) override;
     void wait_for_key() override;
 
 protected:
+    int do_read_events(KeyEvent* events, int capacity) override;
     void screen_changed() override;
 
 private:
@@ -97,6 +117,9 @@ private:
     cchar_t frame_character(int column, int row, short pair) const;
     void pump_input();
 
+    Termination& termination_;
+    TerminalRestore restore_;
+    Termination::Registration restore_registration_;
     SCREEN* terminal_ = nullptr;
     std::deque<KeyEvent> events_;
     long last_present_ns_ = 0;
@@ -116,25 +139,25 @@ bool TerminalConsole::open() {
         }
     }
 
-    remember_terminal_state(STDOUT_FILENO);
+    // The modes as they are before curses changes them, restored on termination.
+    restore_.fd = STDOUT_FILENO;
+    if (tcgetattr(restore_.fd, &restore_.modes) != 0) return false;
+    restore_registration_ = termination_.add(restore_terminal, &restore_);
     terminal_ = newterm(nullptr, stdout, stdin);
-    if (!terminal_) {
-        forget_terminal_state();
-        return false;
-    }
+    if (!terminal_) return false;
     set_term(terminal_);
     if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
-        forget_terminal_state();
         return false;
     }
-    // What a termination signal writes to undo the full-screen mode; the modes
-    // saved above (before curses changed them) are restored with it.
-    std::string reset =
+    // What a termination writes to undo the full-screen mode.
+    const std::string reset =
         capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
-    set_terminal_reset_sequence(reset.c_str());
+    const size_t length = std::min(reset.size(), sizeof restore_.reset);
+    std::memcpy(restore_.reset, reset.data(), length);
+    restore_.reset_length.store(length);
 
     cbreak();
     noecho();
@@ -173,7 +196,6 @@ bool TerminalConsole::open() {
     action.sa_handler = on_resize;
     sigemptyset(&action.sa_mask);
     sigaction(SIGWINCH, &action, nullptr);
-    install_termination_handlers();
 
     erase();
     screen_.clear();
@@ -185,7 +207,6 @@ TerminalConsole::~TerminalConsole() {
     present();
     endwin();
     delscreen(terminal_);
-    forget_terminal_state();
 }
 
 void TerminalConsole::set_title(const char* title) {
@@ -296,7 +317,7 @@ void TerminalConsole::pump_input() {
     }
 }
 
-int TerminalConsole::read_events(KeyEvent* events, int capacity) {
+int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
     if (capacity <= 0) return 0;
     for (;;) {
         pump_input();
@@ -319,7 +340,6 @@ int TerminalConsole::read_events(KeyEvent* events, int capacity) {
             }
         }
     }
-    input_ended_ = true;
     return -1;
 }
 
@@ -346,8 +366,8 @@ void TerminalConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> open_terminal_console() {
-    auto console = std::make_unique<TerminalConsole>();
+std::unique_ptr<Console> open_terminal_console(Termination& termination) {
+    auto console = std::make_unique<TerminalConsole>(termination);
     if (!console->open()) return nullptr;
     return console;
 }

@@ -10,7 +10,6 @@
 #include <random>
 
 #include "platform/output_file.h"
-#include "platform/termination.h"
 
 namespace {
 
@@ -24,14 +23,19 @@ std::string describe(const char* what, const std::string& path, int error_number
     return std::string(what) + " " + path + ": " + std::strerror(error_number);
 }
 
+// The cleanup on termination: unlink is async-signal-safe.
+void unlink_path(void* path) {
+    ::unlink(static_cast<const char*>(path));
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
-    discard();
+    remove_temporary();
 }
 
-bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string& error) {
-    discard();
+bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string* err) {
+    remove_temporary();
     path_ = path;
     std::random_device seed;
     std::mt19937 random(seed());
@@ -45,17 +49,17 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        error = describe("Cannot create", path, errno);
+        *err = describe("Cannot create", path, errno);
         temp_path_.clear();
         return false;
     }
-    set_termination_temp_path(temp_path_.c_str());
+    cleanup_ = termination_.add(unlink_path, temp_path_.data());
     struct statvfs fs {};
     if (fstatvfs(fd_, &fs) == 0 &&
         static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < expected_size) {
-        error = "Not enough free space for " + path + ": about " +
-                std::to_string(expected_size / 1000000 + 1) + " MB are needed.";
-        discard();
+        *err = "Not enough free space for " + path + ": about " +
+               std::to_string(expected_size / 1000000 + 1) + " MB are needed.";
+        remove_temporary();
         return false;
     }
     used_ = 0;
@@ -63,13 +67,14 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     return true;
 }
 
-bool OutputFile::flush_buffer() {
+bool OutputFile::flush_buffer(std::string* err) {
     size_t done = 0;
     while (done < used_) {
         ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             write_error_ = describe("Cannot write", path_, n < 0 ? errno : ENOSPC);
+            *err = write_error_;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -78,10 +83,13 @@ bool OutputFile::flush_buffer() {
     return true;
 }
 
-bool OutputFile::write(const char* data, size_t length) {
-    if (fd_ < 0 || !write_error_.empty()) return false;
+bool OutputFile::write(const char* data, size_t length, std::string* err) {
+    if (fd_ < 0 || !write_error_.empty()) {
+        *err = fd_ < 0 ? "No file to write: " + path_ : write_error_;
+        return false;
+    }
     while (length > 0) {
-        if (used_ == BUFFER_SIZE && !flush_buffer()) return false;
+        if (used_ == BUFFER_SIZE && !flush_buffer(err)) return false;
         size_t n = std::min(length, BUFFER_SIZE - used_);
         std::memcpy(buffer_.get() + used_, data, n);
         used_ += n;
@@ -91,30 +99,34 @@ bool OutputFile::write(const char* data, size_t length) {
     return true;
 }
 
-bool OutputFile::commit(std::string& error) {
+bool OutputFile::commit(std::string* err) {
     if (fd_ < 0) {
-        error = "No file to complete: " + path_;
+        *err = "No file to complete: " + path_;
         return false;
     }
-    if (!write_error_.empty() || !flush_buffer()) {
-        error = write_error_;
-        discard();
+    if (!write_error_.empty()) {
+        *err = write_error_;
+        remove_temporary();
+        return false;
+    }
+    if (!flush_buffer(err)) {
+        remove_temporary();
         return false;
     }
     if (fsync(fd_) != 0 || ::close(fd_) != 0) {
-        error = describe("Cannot write", path_, errno);
+        *err = describe("Cannot write", path_, errno);
         fd_ = -1;
-        discard();
+        remove_temporary();
         return false;
     }
     fd_ = -1;
     // rename replaces a symbolic link named `path` itself, never its target.
     if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-        error = describe("Cannot replace", path_, errno);
-        discard();
+        *err = describe("Cannot replace", path_, errno);
+        remove_temporary();
         return false;
     }
-    set_termination_temp_path(nullptr);
+    cleanup_.clear();
     temp_path_.clear();
     int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -124,11 +136,11 @@ bool OutputFile::commit(std::string& error) {
     return true;
 }
 
-void OutputFile::discard() {
+void OutputFile::remove_temporary() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    cleanup_.clear();
     if (!temp_path_.empty()) {
-        set_termination_temp_path(nullptr);
         ::unlink(temp_path_.c_str());
         temp_path_.clear();
     }

@@ -1,37 +1,29 @@
 #include <signal.h>
 
-#include <atomic>
 #include <system_error>
 #include <thread>
 
+#include "platform/posix/signals.h"
 #include "platform/thread.h"
 
-struct ThreadState {
-    std::atomic<bool> finished{false};
-};
-
-std::shared_ptr<Thread> Thread::start(std::function<int()> procedure) {
-    auto state = std::make_shared<ThreadState>();
-    // The new thread inherits the signal mask: block the signals that the main
-    // thread handles, so that they always reach the main thread.
+bool Thread::start(std::function<void()> procedure) {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    // The new thread inherits the signal mask: block the main thread's signals
+    // while it is created.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&blocked, s);
+    add_main_thread_signals(&blocked);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    std::shared_ptr<Thread> thread;
+    bool started = true;
     try {
-        std::thread([state, procedure = std::move(procedure)] {
+        std::thread([finished, procedure = std::move(procedure)] {
             procedure();
-            state->finished.store(true);
+            finished->store(true, std::memory_order_release);
         }).detach();
-        thread = std::make_shared<Thread>(state);
     } catch (const std::system_error&) {
-        thread = nullptr;
+        started = false;
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return thread;
-}
-
-bool Thread::finished() const {
-    return state_->finished.load();
+    if (started) finished_ = std::move(finished);
+    return started;
 }
