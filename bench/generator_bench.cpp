@@ -33,7 +33,6 @@ void BM_WholeObject(benchmark::State& state) {
         GcodeEmitter emitter(texts, sink);
         VisorPathSet paths;
         build_path_set(paths);
-        emitter.current_z = static_cast<float>(emitter.z_start_value());
         write_object(emitter, paths, 0);
         benchmark::DoNotOptimize(sink.bytes);
         if (sink.lines != OBJECT_LINES) state.SkipWithError("wrong line count");

@@ -30,16 +30,12 @@ int generator_main(GeneratorJob& job) {
     PipeHandle channel;
     ChannelSink sink(channel);
     GcodeEmitter emitter(job.texts, sink);
-    emitter.current_z = static_cast<float>(emitter.z_start_value());
     channel = open_named_pipe(job.pipe_name.c_str());
     if (!channel.valid()) {
-        paths.clear();
         return -1;
     }
-    emitter.current_z = static_cast<float>(emitter.z_start_value());
     write_object(emitter, paths, std::time(nullptr));
     send_line(channel, END_MARKER);
     channel.close();
-    paths.clear();
     return 0;
 }

@@ -36,7 +36,8 @@ private:
 
 }  // namespace
 
-GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink) : texts_(texts), sink_(sink) {}
+GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink)
+    : texts_(texts), sink_(sink), current_z_(static_cast<float>(z_start_value())) {}
 
 double GcodeEmitter::z_start_value() const {
     const char* text = texts_.z_start_text;
@@ -77,7 +78,7 @@ void GcodeEmitter::write_preamble() {
              .text("G1 F")
              .text(texts_.speed_text)
              .text(" Z")
-             .number(current_z)
+             .number(current_z_)
              .text("\n")
              .end());
     send(Cursor(buffer_).text("M106 S").text(texts_.heat_temp_text).text("\n").end());
@@ -92,27 +93,27 @@ void GcodeEmitter::write_postamble() {
 }
 
 void GcodeEmitter::step_e() {
-    extrusion_e = static_cast<float>(static_cast<double>(extrusion_e) + E_STEP);
+    extrusion_e_ = static_cast<float>(static_cast<double>(extrusion_e_) + E_STEP);
 }
 
-void GcodeEmitter::emit_axis(const char* axis, double value, bool travel) {
+void GcodeEmitter::emit_axis(const char* axis, double value, Motion motion) {
     Cursor line(buffer_);
     line.text("G1 F").text(texts_.speed_text);
-    if (!travel) {
+    if (motion == Motion::EXTRUDE) {
         step_e();
-        line.text(" E").number(extrusion_e);
+        line.text(" E").number(extrusion_e_);
     }
     send(line.text(axis).number(value).text("\n").end());
 }
 
-void GcodeEmitter::emit_x(float x, bool travel) {
+void GcodeEmitter::emit_x(float x, Motion motion) {
     double v = x;
     if (v < X_DEAD_BAND_HIGH && v > X_DEAD_BAND_LOW) v = 0.0;
-    emit_axis(" X", v, travel);
+    emit_axis(" X", v, motion);
 }
 
-void GcodeEmitter::emit_y(float y, bool travel) {
-    emit_axis(" Y", y, travel);
+void GcodeEmitter::emit_y(float y, Motion motion) {
+    emit_axis(" Y", y, motion);
 }
 
 void GcodeEmitter::emit_xy(float x, float y) {
@@ -121,7 +122,7 @@ void GcodeEmitter::emit_xy(float x, float y) {
              .text("G1 F")
              .text(texts_.speed_text)
              .text(" E")
-             .number(extrusion_e)
+             .number(extrusion_e_)
              .text(" X")
              .number(x)
              .text(" Y")
@@ -131,21 +132,21 @@ void GcodeEmitter::emit_xy(float x, float y) {
 }
 
 void GcodeEmitter::lift_z(double dz) {
-    current_z = static_cast<float>(static_cast<double>(current_z) + dz);
-    send(Cursor(buffer_).text("G1 Z").number(current_z).text("\n").end());
+    current_z_ = static_cast<float>(static_cast<double>(current_z_) + dz);
+    send(Cursor(buffer_).text("G1 Z").number(current_z_).text("\n").end());
 }
 
 void GcodeEmitter::move_e(double delta) {
     adjust_e(delta);
-    send(Cursor(buffer_).text("G1 E").number(extrusion_e).text("\n").end());
+    send(Cursor(buffer_).text("G1 E").number(extrusion_e_).text("\n").end());
 }
 
 void GcodeEmitter::adjust_e(double delta) {
-    extrusion_e = static_cast<float>(static_cast<double>(extrusion_e) + delta);
+    extrusion_e_ = static_cast<float>(static_cast<double>(extrusion_e_) + delta);
 }
 
 void GcodeEmitter::travel_to(double x, double y) {
-    current_z = static_cast<float>(z_start_value());
+    current_z_ = static_cast<float>(z_start_value());
     travel_keep_z(x, y);
 }
 
@@ -158,7 +159,7 @@ void GcodeEmitter::travel_keep_z(double x, double y) {
              .text(" Y")
              .number(y)
              .text(" Z")
-             .number(current_z)
+             .number(current_z_)
              .text("\n")
              .end());
 }

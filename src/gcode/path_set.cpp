@@ -5,7 +5,6 @@
 void build_path_set(VisorPathSet& s) {
     const float tip_y = -96.398f;
     const float nose_y = -92.398f;
-    const float slope_end_y = -107.398f;  // never read by the slope builders
     const float a71 = static_cast<float>(std::fabs(-71.0));
     const float a70 = static_cast<float>(std::fabs(-70.0));
     const float c54 = static_cast<float>(static_cast<double>(a70) - 16.0);
@@ -17,30 +16,17 @@ void build_path_set(VisorPathSet& s) {
     s.y_side.fill_descending(74.0f, -74.0f);
     s.y_side_short.fill_descending(74.0f, -70.0f);
     s.y_side_tip.fill_descending(-70.0f, -74.0f);
-    s.front_left.fill_slope_rightward({-70.0f, -74.0f}, {0.0f, slope_end_y});
-    s.front_right.fill_slope_rightward({0.0f, tip_y}, {a70, slope_end_y});
-    s.corner_left_inner.fill_slope_rightward({-70.0f, -70.0f}, {-54.0f, slope_end_y});
-    s.corner_left_outer.fill_slope_rightward({-70.0f, -74.0f}, {-54.0f, slope_end_y});
-    s.corner_right_inner.fill_slope_leftward({a70, -70.0f}, {c54, slope_end_y});
-    s.corner_right_outer.fill_slope_leftward({a70, -74.0f}, {c54, slope_end_y});
-    s.nose_left_outer.fill_slope_leftward({0.0f, tip_y}, {-10.0f, slope_end_y});
-    s.nose_left_inner.fill_slope_leftward({0.0f, nose_y}, {-10.0f, slope_end_y});
-    s.nose_right_inner.fill_slope_rightward({0.0f, nose_y}, {10.0f, slope_end_y});
-    s.nose_right_outer.fill_slope_rightward({0.0f, tip_y}, {10.0f, slope_end_y});
+    s.front_left.fill_slope_rightward({-70.0f, -74.0f}, 0.0f);
+    s.front_right.fill_slope_rightward({0.0f, tip_y}, a70);
+    s.corner_left_inner.fill_slope_rightward({-70.0f, -70.0f}, -54.0f);
+    s.corner_left_outer.fill_slope_rightward({-70.0f, -74.0f}, -54.0f);
+    s.corner_right_inner.fill_slope_leftward({a70, -70.0f}, c54);
+    s.corner_right_outer.fill_slope_leftward({a70, -74.0f}, c54);
+    s.nose_left_outer.fill_slope_leftward({0.0f, tip_y}, -10.0f);
+    s.nose_left_inner.fill_slope_leftward({0.0f, nose_y}, -10.0f);
+    s.nose_right_inner.fill_slope_rightward({0.0f, nose_y}, 10.0f);
+    s.nose_right_outer.fill_slope_rightward({0.0f, tip_y}, 10.0f);
     s.y_nose.fill_ascending(tip_y, nose_y);
-    s.column_left.fill_column({-90.0f, -35.0f}, {-90.0f, 32.0f});
-    s.column_right.fill_column({90.0f, -35.0f}, {90.0f, 32.0f});
-}
-
-void VisorPathSet::clear() {
-    for (AxisPath* p : {&x_span_71, &x_span_70, &x_half_70, &y_span_full, &y_side, &y_side_short,
-                        &y_side_tip, &y_nose}) {
-        p->clear();
-    }
-    for (PointPath* p :
-         {&front_left, &front_right, &corner_left_inner, &corner_left_outer, &corner_right_inner,
-          &corner_right_outer, &nose_left_outer, &nose_left_inner, &nose_right_inner,
-          &nose_right_outer, &column_left, &column_right}) {
-        p->clear();
-    }
+    s.column_left.fill_column({-90.0f, -35.0f}, 32.0f);
+    s.column_right.fill_column({90.0f, -35.0f}, 32.0f);
 }

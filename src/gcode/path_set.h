@@ -24,9 +24,6 @@ struct VisorPathSet {
     AxisPath y_nose;
     PointPath column_left;
     PointPath column_right;
-
-    // Empties every path.
-    void clear();
 };
 
 // Fills the 20 empty paths; the result is the same on every run.

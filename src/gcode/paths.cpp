@@ -1,7 +1,5 @@
 #include "gcode/paths.h"
 
-#include <algorithm>
-
 #include "gcode/emitter.h"
 
 namespace {
@@ -23,56 +21,46 @@ void AxisPath::fill_ascending(float from, float to) {
     for (float v = from; to > v; v = stepped(v, STEP)) values.push_back(v);
 }
 
-void AxisPath::trace_x(GcodeEmitter& emitter, bool travel) const {
-    for (float v : values) emitter.emit_x(v, travel);
+void AxisPath::trace_x(GcodeEmitter& emitter, Motion motion) const {
+    for (float v : values) emitter.emit_x(v, motion);
 }
 
-void AxisPath::trace_x_reversed(GcodeEmitter& emitter) {
-    reverse();
-    trace_x(emitter, false);
-    reverse();
+void AxisPath::trace_x_reversed(GcodeEmitter& emitter) const {
+    for (auto v = values.rbegin(); v != values.rend(); ++v) emitter.emit_x(*v, Motion::EXTRUDE);
 }
 
-void AxisPath::trace_y(GcodeEmitter& emitter, bool travel) const {
-    for (float v : values) emitter.emit_y(v, travel);
+void AxisPath::trace_y(GcodeEmitter& emitter, Motion motion) const {
+    for (float v : values) emitter.emit_y(v, motion);
 }
 
-void AxisPath::trace_y_reversed(GcodeEmitter& emitter) {
-    reverse();
-    trace_y(emitter, false);
-    reverse();
+void AxisPath::trace_y_reversed(GcodeEmitter& emitter) const {
+    for (auto v = values.rbegin(); v != values.rend(); ++v) emitter.emit_y(*v, Motion::EXTRUDE);
 }
 
-void AxisPath::reverse() {
-    std::reverse(values.begin(), values.end());
-}
-
-void PointPath::fill_slope_rightward(Point start, Point end) {
-    const double slope = end.x > 0 ? SLOPE_STEP : -SLOPE_STEP;
-    for (Point p = start; end.x > p.x; p = {stepped(p.x, STEP), stepped(p.y, slope)}) {
+void PointPath::fill_slope_rightward(Point start, float end_x) {
+    const double slope = end_x > 0 ? SLOPE_STEP : -SLOPE_STEP;
+    for (Point p = start; end_x > p.x; p = {stepped(p.x, STEP), stepped(p.y, slope)}) {
         points.push_back(p);
     }
 }
 
-void PointPath::fill_slope_leftward(Point start, Point end) {
-    const double slope = end.x < 0 ? SLOPE_STEP : -SLOPE_STEP;
-    for (Point p = start; p.x > end.x; p = {stepped(p.x, -STEP), stepped(p.y, slope)}) {
+void PointPath::fill_slope_leftward(Point start, float end_x) {
+    const double slope = end_x < 0 ? SLOPE_STEP : -SLOPE_STEP;
+    for (Point p = start; p.x > end_x; p = {stepped(p.x, -STEP), stepped(p.y, slope)}) {
         points.push_back(p);
     }
 }
 
-void PointPath::fill_column(Point start, Point end) {
-    for (float y = start.y; end.y > y; y = stepped(y, STEP)) points.push_back({start.x, y});
+void PointPath::fill_column(Point start, float end_y) {
+    for (float y = start.y; end_y > y; y = stepped(y, STEP)) points.push_back({start.x, y});
 }
 
 void PointPath::trace_xy(GcodeEmitter& emitter) const {
     for (const Point& p : points) emitter.emit_xy(p.x, p.y);
 }
 
-void PointPath::trace_xy_reversed(GcodeEmitter& emitter) {
-    reverse();
-    trace_xy(emitter);
-    reverse();
+void PointPath::trace_xy_reversed(GcodeEmitter& emitter) const {
+    for (auto p = points.rbegin(); p != points.rend(); ++p) emitter.emit_xy(p->x, p->y);
 }
 
 void PointPath::shift_x(float d) {
@@ -81,8 +69,4 @@ void PointPath::shift_x(float d) {
 
 void PointPath::shift_y(float d) {
     for (Point& p : points) p.y = p.y + d;
-}
-
-void PointPath::reverse() {
-    std::reverse(points.begin(), points.end());
 }

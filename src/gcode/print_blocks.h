@@ -17,11 +17,12 @@ void band_sweep_back(GcodeEmitter& em, VisorPathSet& s, float a);
 // One double layer of the front band; `walls` adds the passes along y_side.
 void band_cycle(GcodeEmitter& em, VisorPathSet& s, float a, bool walls);
 // One cycle of a side and its front corner.
-void corner_layer(GcodeEmitter& em, VisorPathSet& s, PointPath& outer, PointPath& inner);
+void corner_layer(GcodeEmitter& em, const VisorPathSet& s, const PointPath& outer,
+                  const PointPath& inner);
 // 426 descents of 0.1.
 void z_return(GcodeEmitter& em);
 // One cycle of the nose.
-void nose_layer(GcodeEmitter& em, VisorPathSet& s);
+void nose_layer(GcodeEmitter& em, const VisorPathSet& s);
 
 // Runs stage `stage` (1 to 12) of the second section.
 void print_second_section_stage(int stage, GcodeEmitter& em, VisorPathSet& s);

@@ -53,13 +53,13 @@ void print_post(GcodeEmitter& em, PointPath& column) {
     post_stage(em, column, 4, 2);
 }
 
-void print_back_rail(GcodeEmitter& em, AxisPath& x_span) {
+void print_back_rail(GcodeEmitter& em, const AxisPath& x_span) {
     for (int row = 1; row <= 5; ++row) {
-        x_span.trace_x(em, false);
+        x_span.trace_x(em, Motion::EXTRUDE);
         repeat(2, [&] { em.lift_z(0.1); });
         x_span.trace_x_reversed(em);
         repeat(2, [&] { em.lift_z(0.1); });
-        x_span.trace_x(em, false);
+        x_span.trace_x(em, Motion::EXTRUDE);
         repeat(2, [&] { em.lift_z(0.1); });
         x_span.trace_x_reversed(em);
         if (row < 5) {
@@ -80,12 +80,12 @@ void band_lift(GcodeEmitter& em) {
 
 namespace {
 
-void front_forward(GcodeEmitter& em, VisorPathSet& s) {
+void front_forward(GcodeEmitter& em, const VisorPathSet& s) {
     s.front_left.trace_xy(em);
     s.front_right.trace_xy(em);
 }
 
-void front_reversed(GcodeEmitter& em, VisorPathSet& s) {
+void front_reversed(GcodeEmitter& em, const VisorPathSet& s) {
     s.front_right.trace_xy_reversed(em);
     s.front_left.trace_xy_reversed(em);
 }
@@ -126,11 +126,11 @@ void band_sweep_back(GcodeEmitter& em, VisorPathSet& s, float a) {
 
 // One double layer of the front band, with or without the side passes.
 void band_cycle(GcodeEmitter& em, VisorPathSet& s, float a, bool walls) {
-    if (walls) s.y_side.trace_y(em, false);
+    if (walls) s.y_side.trace_y(em, Motion::EXTRUDE);
     band_sweep_out(em, s, a);
     if (walls) {
         s.y_side.trace_y_reversed(em);
-        s.y_side.trace_y(em, false);
+        s.y_side.trace_y(em, Motion::EXTRUDE);
     }
     band_lift(em);
     band_sweep_back(em, s, a);
@@ -139,8 +139,9 @@ void band_cycle(GcodeEmitter& em, VisorPathSet& s, float a, bool walls) {
 }
 
 // One cycle of a side and its front corner.
-void corner_layer(GcodeEmitter& em, VisorPathSet& s, PointPath& outer, PointPath& inner) {
-    s.y_side.trace_y(em, false);
+void corner_layer(GcodeEmitter& em, const VisorPathSet& s, const PointPath& outer,
+                  const PointPath& inner) {
+    s.y_side.trace_y(em, Motion::EXTRUDE);
     outer.trace_xy(em);
     outer.trace_xy_reversed(em);
     s.y_side_tip.trace_y_reversed(em);
@@ -158,18 +159,18 @@ void z_return(GcodeEmitter& em) {
 
 namespace {
 
-void nose_out_and_back(GcodeEmitter& em, PointPath& path) {
+void nose_out_and_back(GcodeEmitter& em, const PointPath& path) {
     path.trace_xy(em);
     path.trace_xy_reversed(em);
 }
 
 }  // namespace
 
-void nose_layer(GcodeEmitter& em, VisorPathSet& s) {
+void nose_layer(GcodeEmitter& em, const VisorPathSet& s) {
     nose_out_and_back(em, s.nose_left_inner);
     s.y_nose.trace_y_reversed(em);
     nose_out_and_back(em, s.nose_left_outer);
-    s.y_nose.trace_y(em, false);
+    s.y_nose.trace_y(em, Motion::EXTRUDE);
     nose_out_and_back(em, s.nose_right_inner);
     s.y_nose.trace_y_reversed(em);
     nose_out_and_back(em, s.nose_right_outer);
@@ -200,7 +201,7 @@ void stage_left_corner(GcodeEmitter& em, VisorPathSet& s) {
 }
 
 void stage_travel_right(GcodeEmitter& em, VisorPathSet& s) {
-    s.x_span_70.trace_x(em, true);
+    s.x_span_70.trace_x(em, Motion::TRAVEL);
     z_return(em);
 }
 
@@ -217,8 +218,8 @@ void stage_right_corner(GcodeEmitter& em, VisorPathSet& s) {
 
 void stage_travel_tip(GcodeEmitter& em, VisorPathSet& s) {
     em.move_e(-0.45);
-    s.x_half_70.trace_x(em, true);
-    s.y_span_full.trace_y(em, true);
+    s.x_half_70.trace_x(em, Motion::TRAVEL);
+    s.y_span_full.trace_y(em, Motion::TRAVEL);
     z_return(em);
 }
 
@@ -234,7 +235,7 @@ void stage_nose(GcodeEmitter& em, VisorPathSet& s) {
 }
 
 void stage_nose_cap(GcodeEmitter& em, VisorPathSet& s) {
-    s.y_nose.trace_y(em, false);
+    s.y_nose.trace_y(em, Motion::EXTRUDE);
     repeat(3, [&] { em.lift_z(0.1); });
     s.y_nose.trace_y_reversed(em);
 }
@@ -252,7 +253,7 @@ void stage_narrow_band(GcodeEmitter& em, VisorPathSet& s) {
 }
 
 void stage_upper_band(GcodeEmitter& em, VisorPathSet& s) {
-    s.y_side.trace_y(em, false);
+    s.y_side.trace_y(em, Motion::EXTRUDE);
     repeat(203, [&] { band_cycle(em, s, BAND_NARROW_STEP, false); });
 }
 

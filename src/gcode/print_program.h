@@ -12,5 +12,5 @@ void print_first_section(GcodeEmitter& emitter, VisorPathSet& paths);
 void print_second_section(GcodeEmitter& emitter, VisorPathSet& paths);
 
 // The whole file: header (stamped with `now`), preamble, both sections, postamble.
-// Expects current_z to hold z_start_value and the paths to be as built.
+// Expects an emitter that has written nothing yet and the paths as built.
 void write_object(GcodeEmitter& emitter, VisorPathSet& paths, std::time_t now);

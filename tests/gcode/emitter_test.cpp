@@ -20,9 +20,7 @@ EntryTexts make_texts(const char* z, const char* heat, const char* speed) {
 
 struct Fixture {
     explicit Fixture(const char* z = "0.3", const char* heat = "210", const char* speed = "300")
-        : texts(make_texts(z, heat, speed)), emitter(texts, sink) {
-        emitter.current_z = static_cast<float>(emitter.z_start_value());
-    }
+        : texts(make_texts(z, heat, speed)), emitter(texts, sink) {}
     EntryTexts texts;
     CollectingSink sink;
     GcodeEmitter emitter;
@@ -44,48 +42,51 @@ TEST_P(LineFormats, WritesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Emitter, LineFormats,
-    testing::Values(
-        FormatCase{"preamble",
-                   [](GcodeEmitter& e) { e.write_preamble(); },
-                   {"G90\n", "G1 F300 Z0.300\n", "M106 S210\n", "M109 S210\n"}},
-        FormatCase{"postamble",
-                   [](GcodeEmitter& e) { e.write_postamble(); },
-                   {"G92 E0.0\n", "G28\n", "M106 S0\n", "M109 S0\n"}},
-        FormatCase{"x_travel", [](GcodeEmitter& e) { e.emit_x(1.5f, true); }, {"G1 F300 X1.500\n"}},
-        FormatCase{"x_extruding",
-                   [](GcodeEmitter& e) { e.emit_x(1.5f, false); },
-                   {"G1 F300 E0.012 X1.500\n"}},
-        FormatCase{
-            "y_travel", [](GcodeEmitter& e) { e.emit_y(-2.25f, true); }, {"G1 F300 Y-2.250\n"}},
-        FormatCase{"y_extruding",
-                   [](GcodeEmitter& e) { e.emit_y(-2.25f, false); },
-                   {"G1 F300 E0.012 Y-2.250\n"}},
-        FormatCase{"xy",
-                   [](GcodeEmitter& e) { e.emit_xy(-90.0f, -35.0f); },
-                   {"G1 F300 E0.012 X-90.000 Y-35.000\n"}},
-        FormatCase{"lift", [](GcodeEmitter& e) { e.lift_z(0.1); }, {"G1 Z0.400\n"}},
-        FormatCase{"descent", [](GcodeEmitter& e) { e.lift_z(-0.1); }, {"G1 Z0.200\n"}},
-        FormatCase{"move_e", [](GcodeEmitter& e) { e.move_e(-1.0); }, {"G1 E-1.000\n"}},
-        FormatCase{"adjust_then_move",
-                   [](GcodeEmitter& e) {
-                       e.adjust_e(0.9);
-                       e.emit_xy(1, 2);
-                   },
-                   {"G1 F300 E0.912 X1.000 Y2.000\n"}},
-        FormatCase{"travel_to",
-                   [](GcodeEmitter& e) {
-                       e.lift_z(0.1);
-                       e.travel_to(90, -35);
-                   },
-                   {"G1 Z0.400\n", "G1 F300 X90.000 Y-35.000 Z0.300\n"}},
-        FormatCase{"travel_keep_z",
-                   [](GcodeEmitter& e) {
-                       e.lift_z(0.1);
-                       e.travel_keep_z(-70, 74);
-                   },
-                   {"G1 Z0.400\n", "G1 F300 X-70.000 Y74.000 Z0.400\n"}},
-        FormatCase{"move_y", [](GcodeEmitter& e) { e.move_y(73.2); }, {"G1 Y73.200\n"}},
-        FormatCase{"fixed", [](GcodeEmitter& e) { e.send_fixed("G4 S60\n"); }, {"G4 S60\n"}}),
+    testing::Values(FormatCase{"preamble",
+                               [](GcodeEmitter& e) { e.write_preamble(); },
+                               {"G90\n", "G1 F300 Z0.300\n", "M106 S210\n", "M109 S210\n"}},
+                    FormatCase{"postamble",
+                               [](GcodeEmitter& e) { e.write_postamble(); },
+                               {"G92 E0.0\n", "G28\n", "M106 S0\n", "M109 S0\n"}},
+                    FormatCase{"x_travel",
+                               [](GcodeEmitter& e) { e.emit_x(1.5f, Motion::TRAVEL); },
+                               {"G1 F300 X1.500\n"}},
+                    FormatCase{"x_extruding",
+                               [](GcodeEmitter& e) { e.emit_x(1.5f, Motion::EXTRUDE); },
+                               {"G1 F300 E0.012 X1.500\n"}},
+                    FormatCase{"y_travel",
+                               [](GcodeEmitter& e) { e.emit_y(-2.25f, Motion::TRAVEL); },
+                               {"G1 F300 Y-2.250\n"}},
+                    FormatCase{"y_extruding",
+                               [](GcodeEmitter& e) { e.emit_y(-2.25f, Motion::EXTRUDE); },
+                               {"G1 F300 E0.012 Y-2.250\n"}},
+                    FormatCase{"xy",
+                               [](GcodeEmitter& e) { e.emit_xy(-90.0f, -35.0f); },
+                               {"G1 F300 E0.012 X-90.000 Y-35.000\n"}},
+                    FormatCase{"lift", [](GcodeEmitter& e) { e.lift_z(0.1); }, {"G1 Z0.400\n"}},
+                    FormatCase{"descent", [](GcodeEmitter& e) { e.lift_z(-0.1); }, {"G1 Z0.200\n"}},
+                    FormatCase{"move_e", [](GcodeEmitter& e) { e.move_e(-1.0); }, {"G1 E-1.000\n"}},
+                    FormatCase{"adjust_then_move",
+                               [](GcodeEmitter& e) {
+                                   e.adjust_e(0.9);
+                                   e.emit_xy(1, 2);
+                               },
+                               {"G1 F300 E0.912 X1.000 Y2.000\n"}},
+                    FormatCase{"travel_to",
+                               [](GcodeEmitter& e) {
+                                   e.lift_z(0.1);
+                                   e.travel_to(90, -35);
+                               },
+                               {"G1 Z0.400\n", "G1 F300 X90.000 Y-35.000 Z0.300\n"}},
+                    FormatCase{"travel_keep_z",
+                               [](GcodeEmitter& e) {
+                                   e.lift_z(0.1);
+                                   e.travel_keep_z(-70, 74);
+                               },
+                               {"G1 Z0.400\n", "G1 F300 X-70.000 Y74.000 Z0.400\n"}},
+                    FormatCase{"move_y", [](GcodeEmitter& e) { e.move_y(73.2); }, {"G1 Y73.200\n"}},
+                    FormatCase{
+                        "fixed", [](GcodeEmitter& e) { e.send_fixed("G4 S60\n"); }, {"G4 S60\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Emitter, TenthLiftFromPointThreePrintsOnePointThree) {
@@ -112,9 +113,9 @@ TEST(Emitter, DeadBandOnlyInEmitX) {
     };
     for (const DeadBandCase& c : cases) {
         Fixture f;
-        f.emitter.emit_x(c.x, true);
+        f.emitter.emit_x(c.x, Motion::TRAVEL);
         f.emitter.emit_xy(c.x, 0.0f);
-        f.emitter.emit_y(-0.00049366f, true);
+        f.emitter.emit_y(-0.00049366f, Motion::TRAVEL);
         EXPECT_EQ(f.sink.lines[0], c.x_line) << c.x;
         EXPECT_EQ(f.sink.lines[1], c.xy_line) << c.x;
         EXPECT_EQ(f.sink.lines[2], "G1 F300 Y-0.000\n");
@@ -132,18 +133,18 @@ TEST(Emitter, ExtrusionDriftsInSinglePrecision) {
                  {100000, "G1 F300 E1200.268 Y0.000\n"}};
     for (const auto& c : cases) {
         Fixture f;
-        for (int i = 0; i < c.steps; ++i) f.emitter.emit_y(0.0f, false);
+        for (int i = 0; i < c.steps; ++i) f.emitter.emit_y(0.0f, Motion::EXTRUDE);
         EXPECT_EQ(f.sink.lines.back(), c.line) << c.steps;
     }
 }
 
 TEST(Emitter, TravelLinesLeaveExtrusionAlone) {
     Fixture f;
-    f.emitter.emit_x(1, true);
-    f.emitter.emit_y(1, true);
+    f.emitter.emit_x(1, Motion::TRAVEL);
+    f.emitter.emit_y(1, Motion::TRAVEL);
     f.emitter.travel_to(1, 1);
     f.emitter.move_y(1);
-    EXPECT_EQ(f.emitter.extrusion_e, 0.0f);
+    EXPECT_EQ(f.emitter.extrusion_e(), 0.0f);
 }
 
 TEST(Emitter, ZStartValue) {
@@ -170,7 +171,7 @@ TEST(Emitter, ZStartValue) {
         EXPECT_EQ(f.sink.lines[1], c.preamble_z) << c.text;
     }
     Fixture point_three("0.3");
-    EXPECT_EQ(point_three.emitter.current_z, 0.300000012f);
+    EXPECT_EQ(point_three.emitter.current_z(), 0.300000012f);
 }
 
 TEST(Emitter, TextsAreWrittenAsTyped) {

@@ -76,7 +76,6 @@ TEST(CommaLocale, NumbersAndDatesStayInTheCLocale) {
     std::strcpy(texts.speed_text, "300");
     CollectingSink sink;
     GcodeEmitter emitter(texts, sink);
-    emitter.current_z = static_cast<float>(emitter.z_start_value());
     setenv("TZ", "UTC", 1);
     tzset();
     emitter.write_header(1767603787);  // Mon 5 Jan 2026 09:03:07 UTC

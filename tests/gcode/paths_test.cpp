@@ -57,7 +57,7 @@ struct PointCase {
     const char* name;
     enum { RIGHT, LEFT, COLUMN } builder;
     Point start;
-    Point end;
+    float end;  // x for the slopes, y for the column
     size_t count;
     double last_x;
     double last_y;
@@ -65,31 +65,13 @@ struct PointCase {
 
 TEST(PointBuilders, CountsAndLastPoints) {
     const PointCase cases[] = {
-        {"right to 0, y falls",
-         PointCase::RIGHT,
-         {-70, -74},
-         {0, -107.398f},
-         701,
-         -0.00049366,
-         -96.39837646},
-        {"right to 70, y rises",
-         PointCase::RIGHT,
-         {0, TIP_Y},
-         {70, -107.398f},
-         701,
-         69.99950409,
-         -73.99962616},
-        {"right to -54", PointCase::RIGHT, {-70, -70}, {-54, 0}, 161, -54.00024414, -75.11962891},
-        {"left to 54", PointCase::LEFT, {70, -70}, {54, 0}, 161, 54.00024414, -75.11962891},
-        {"left to -10, y rises",
-         PointCase::LEFT,
-         {0, TIP_Y},
-         {-10, 0},
-         100,
-         -9.90000153,
-         -93.23023224},
-        {"column", PointCase::COLUMN, {-90, -35}, {-90, 32}, 670, -90, 31.90012550},
-        {"right, nothing", PointCase::RIGHT, {5, 0}, {5, 0}, 0, 0, 0},
+        {"right to 0, y falls", PointCase::RIGHT, {-70, -74}, 0, 701, -0.00049366, -96.39837646},
+        {"right to 70, y rises", PointCase::RIGHT, {0, TIP_Y}, 70, 701, 69.99950409, -73.99962616},
+        {"right to -54", PointCase::RIGHT, {-70, -70}, -54, 161, -54.00024414, -75.11962891},
+        {"left to 54", PointCase::LEFT, {70, -70}, 54, 161, 54.00024414, -75.11962891},
+        {"left to -10, y rises", PointCase::LEFT, {0, TIP_Y}, -10, 100, -9.90000153, -93.23023224},
+        {"column", PointCase::COLUMN, {-90, -35}, 32, 670, -90, 31.90012550},
+        {"right, nothing", PointCase::RIGHT, {5, 0}, 5, 0, 0, 0},
     };
     for (const PointCase& c : cases) {
         PointPath p;
@@ -222,15 +204,17 @@ struct TraceFixture {
     GcodeEmitter emitter;
 };
 
-TEST(Traversals, ReversedTracesBackwardsAndRestoresTheOrder) {
+TEST(Traversals, ReversedTracesBackwardsAndLeavesThePathAlone) {
     TraceFixture f;
     AxisPath axis;
     axis.values = {1, 2, 3};
-    axis.trace_x_reversed(f.emitter);
-    axis.trace_y_reversed(f.emitter);
+    const AxisPath& read_only_axis = axis;
+    read_only_axis.trace_x_reversed(f.emitter);
+    read_only_axis.trace_y_reversed(f.emitter);
     PointPath points;
     points.points = {{1, 10}, {2, 20}};
-    points.trace_xy_reversed(f.emitter);
+    const PointPath& read_only_points = points;
+    read_only_points.trace_xy_reversed(f.emitter);
     const std::vector<std::string> expected = {
         "G1 F300 E0.012 X3.000\n",         "G1 F300 E0.024 X2.000\n",
         "G1 F300 E0.036 X1.000\n",         "G1 F300 E0.048 Y3.000\n",
@@ -241,13 +225,13 @@ TEST(Traversals, ReversedTracesBackwardsAndRestoresTheOrder) {
     EXPECT_EQ(points.points.front().x, 1.0f);
 }
 
-TEST(Traversals, TravelFlagDecidesExtrusion) {
+TEST(Traversals, MotionDecidesExtrusion) {
     TraceFixture f;
     AxisPath axis;
     axis.values = {1, 2};
-    axis.trace_y(f.emitter, true);
-    EXPECT_EQ(f.emitter.extrusion_e, 0.0f);
-    axis.trace_y(f.emitter, false);
+    axis.trace_y(f.emitter, Motion::TRAVEL);
+    EXPECT_EQ(f.emitter.extrusion_e(), 0.0f);
+    axis.trace_y(f.emitter, Motion::EXTRUDE);
     EXPECT_EQ(f.sink.lines.back(), "G1 F300 E0.024 Y2.000\n");
 }
 
@@ -255,7 +239,7 @@ TEST(Traversals, DeadBandValueOfTheRailBothWays) {
     TraceFixture f;
     VisorPathSet s;
     build_path_set(s);
-    s.x_span_71.trace_x(f.emitter, false);
+    s.x_span_71.trace_x(f.emitter, Motion::EXTRUDE);
     EXPECT_NE(f.sink.lines[709].find(" X-0.101\n"), std::string::npos);
     EXPECT_NE(f.sink.lines[710].find(" X0.000\n"), std::string::npos);
     EXPECT_NE(f.sink.lines[711].find(" X0.099\n"), std::string::npos);
@@ -272,8 +256,6 @@ TEST(Edits, ShiftsAccumulateInSinglePrecision) {
     p.shift_y(-1.0f);
     EXPECT_EQ(p.points[0].x, (-90.0f + 0.76f) + 0.76f);
     EXPECT_EQ(p.points[1].y, 1.0f);
-    p.clear();
-    EXPECT_TRUE(p.points.empty());
 }
 
 }  // namespace

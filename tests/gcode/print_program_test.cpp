@@ -13,13 +13,18 @@
 
 namespace {
 
+EntryTexts make_texts(const char* z, const char* speed) {
+    EntryTexts t;
+    std::strcpy(t.z_start_text, z);
+    std::strcpy(t.heat_temp_text, "210");
+    std::strcpy(t.speed_text, speed);
+    return t;
+}
+
 struct Program {
-    explicit Program(const char* z = "0", const char* speed = "300") : emitter(texts, sink) {
-        std::strcpy(texts.z_start_text, z);
-        std::strcpy(texts.heat_temp_text, "210");
-        std::strcpy(texts.speed_text, speed);
+    explicit Program(const char* z = "0", const char* speed = "300")
+        : texts(make_texts(z, speed)), emitter(texts, sink) {
         build_path_set(paths);
-        emitter.current_z = static_cast<float>(emitter.z_start_value());
     }
     EntryTexts texts;
     CollectingSink sink;
@@ -41,7 +46,7 @@ public:
     void send_line(const char* text, size_t length) override {
         const std::string line(text, length);
         if (line.find(" E") == std::string::npos && line.rfind("G1 E", 0) != 0) return;
-        const double scaled = static_cast<double>(emitter_->extrusion_e) * 1000.0;  // exact
+        const double scaled = static_cast<double>(emitter_->extrusion_e()) * 1000.0;  // exact
         if (scaled - std::floor(scaled) == 0.5) ties.push_back(line);
     }
     std::vector<std::string> ties;
@@ -58,8 +63,8 @@ TEST(FirstSection, LinesByKind) {
                                                   {"G1 Y", 4},           {"G1 F X Y Z", 3}};
     EXPECT_EQ(p.sink.lines.size(), 66075u);
     EXPECT_EQ(kinds_of(p.sink.lines), expected);
-    EXPECT_EQ(p.emitter.extrusion_e, 791.532349f);
-    EXPECT_EQ(p.emitter.current_z, 0.0f);
+    EXPECT_EQ(p.emitter.extrusion_e(), 791.532349f);
+    EXPECT_EQ(p.emitter.current_z(), 0.0f);
 }
 
 TEST(FirstSection, Checkpoints) {
@@ -160,7 +165,7 @@ TEST(FirstSection, TravelZComesFromTheStoredFloat) {
         }
         EXPECT_EQ(travels, 3);
         EXPECT_EQ(p.sink.lines.size(), 66075u);
-        EXPECT_EQ(p.emitter.extrusion_e, 791.532349f);
+        EXPECT_EQ(p.emitter.extrusion_e(), 791.532349f);
     }
 }
 
@@ -202,8 +207,8 @@ TEST_F(SecondSection, StagesLinesAndHeights) {
         start = lines.size();
     }
     EXPECT_EQ(p.sink.lines.size(), 3692300u);
-    EXPECT_EQ(p.emitter.extrusion_e, 44206.69140625f);
-    EXPECT_EQ(p.emitter.current_z, 194.10335f);
+    EXPECT_EQ(p.emitter.extrusion_e(), 44206.69140625f);
+    EXPECT_EQ(p.emitter.current_z(), 194.10335f);
     const std::map<std::string, long> kinds = {
         {"G1 F E X Y", 3176568}, {"G1 F E Y", 508054}, {"G1 Z", 3861}, {"G1 F X", 2102},
         {"G1 F Y", 1704},        {"G1 E", 7},          {"G4 S", 3},    {"G1 F X Y Z", 1}};

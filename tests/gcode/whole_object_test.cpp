@@ -43,13 +43,12 @@ TEST_P(WholeObject, SameLinesForAnyAcceptedEntries) {
     VisorPathSet paths;
     build_path_set(paths);
     const VisorPathSet built = paths;
-    emitter.current_z = static_cast<float>(emitter.z_start_value());
     write_object(emitter, paths, 0);
     EXPECT_EQ(sink.lines, 3758388);
     EXPECT_EQ(sink.unterminated, 0);
     EXPECT_EQ(sink.bad_bytes, 0);
     EXPECT_EQ(sink.longer_than_a_read, GetParam().long_lines);
-    EXPECT_EQ(emitter.extrusion_e, 44206.69140625f);
+    EXPECT_EQ(emitter.extrusion_e(), 44206.69140625f);
     EXPECT_EQ(std::memcmp(paths.front_left.points.data(), built.front_left.points.data(),
                           701 * sizeof(Point)),
               0);

@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     GcodeEmitter emitter(texts, sink);
     VisorPathSet paths;
     build_path_set(paths);
-    emitter.current_z = static_cast<float>(emitter.z_start_value());
     write_object(emitter, paths, argc > 5 ? std::atol(argv[5]) : 0);
     return std::fclose(file) == 0 ? 0 : 1;
 }
