@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Sleeping on a 32-bit word until another thread of the process changes it and
+// wakes the word: the one blocking primitive the in-process pipes are built on.
+// A wait may end early or for no reason, so callers test their condition again.
+
+// Blocks while `word` holds `expected`, for at most `timeout_ms` milliseconds
+// (negative: no limit). Returns false only when the time ran out.
+bool wait_word(const std::atomic<uint32_t>& word, uint32_t expected, int timeout_ms);
+
+// Wakes one thread blocked in wait_word on `word`, if any.
+void wake_one(const std::atomic<uint32_t>& word);
+
+// Wakes every thread blocked in wait_word on `word`.
+void wake_all(const std::atomic<uint32_t>& word);
