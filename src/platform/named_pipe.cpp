@@ -1,18 +1,23 @@
 // In-process named pipes: two threads of this process exchange bytes through a
 // ring per direction, in shared memory, and block on wait_word only when a
-// short spin has not seen the other end move.
+// spin has not seen the other end move.
 //
-// Layout. Each end owns one block that only its thread writes: the position of
-// the bytes it has written, the ring those bytes sit in, and how far it has read
-// the other end's ring. A writer that finds its ring empty puts the next bytes
-// at the ring's start, so in a lock-step exchange one line, its position and the
-// reader's progress travel between the two cores in one cache line each way.
+// Layout. Each end owns one block that only its thread writes: how far it has
+// written into its ring, the ring itself, and how far it has read the other
+// end's ring. A writer that finds its ring empty puts the next bytes at the
+// ring's start, so in a lock-step exchange a short message and its position
+// travel between the two cores in one cache line, and the reader's progress
+// comes back with the reply.
 //
-// Sleeping. A position word holds a byte count times two; its low bit is set by
-// a thread of the other end that is about to sleep on the word. Every change of
-// a position is an exchange, so the thread that moves it sees that bit and
-// wakes the sleeper; a sleeper that sets the bit after the move fails its
-// compare-and-swap, or its wait_word finds the word changed, and looks again.
+// Sleeping. Positions are moved with plain release stores, never with locked
+// instructions, so that neither end waits for the other's cache line before it
+// goes on. After each store the mover looks whether the other end sleeps (its
+// flag, in a line that stays in both caches) and then wakes it through its wake
+// word. A sleeper raises its flag with a full barrier and looks once more
+// before it sleeps. A store that was already on its way when the flag went up
+// may be missed by both sides; the processor makes it visible within
+// microseconds, so a sleeper sleeps at most FIRST_SLEEP_MS at a time until one
+// such sleep has run out, and looks again; from then on every move sees the flag.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,14 +34,14 @@
 namespace {
 
 constexpr size_t CACHE_LINE = 64;
-// A ring's storage: a power of two, so that an index taken from positions
-// counted modulo 2^31 stays right when they wrap.
+// A ring's storage: a power of two, so that an index taken from 32-bit
+// positions stays right when they wrap.
 constexpr uint32_t RING_SIZE = 256;
 constexpr uint32_t INDEX_MASK = RING_SIZE - 1;
 // The most bytes a direction holds.
 constexpr uint32_t MAX_BUFFER = RING_SIZE - 1;
-constexpr uint32_t SLEEPER = 1;
-constexpr uint32_t POSITION_MASK = 0x7FFF'FFFF;
+// How long a first sleep lasts at most (see Sleeping above).
+constexpr int FIRST_SLEEP_MS = 1;
 
 // A wait first spins this many rounds without reading a clock: long enough for
 // the other end's part of a lock-step exchange.
@@ -55,28 +60,29 @@ void cpu_relax() {
 #endif
 }
 
-uint32_t position_of(uint32_t word) {
-    return word >> 1;
-}
-
-uint32_t word_of(uint32_t position) {
-    return position << 1;
-}
-
-// Bytes from position `from` to position `to`.
-uint32_t distance(uint32_t from, uint32_t to) {
-    return (to - from) & POSITION_MASK;
-}
-
-// What one end writes; the other end only reads it, but for the SLEEPER bits.
+// What one end writes; the other end only reads it.
 struct alignas(CACHE_LINE) EndBlock {
-    // Bytes written into `ring` so far, as a position word.
+    // Bytes written into `ring` so far, modulo 2^32.
     std::atomic<uint32_t> written{0};
     // A position whose byte sits at ring[0]; moved only while the ring is empty.
     std::atomic<uint32_t> base{0};
-    // Bytes taken from the other end's ring so far, as a position word.
+    // Bytes taken from the other end's ring so far, modulo 2^32.
     std::atomic<uint32_t> taken{0};
     char ring[RING_SIZE];
+};
+
+// A thread of one end that sleeps until the other end moves a position.
+struct Sleeper {
+    // 1 while the thread sleeps or is about to; set by that thread.
+    std::atomic<uint32_t> sleeping{0};
+    // What the thread sleeps on; bumped by whoever wakes it.
+    std::atomic<uint32_t> wake{0};
+};
+
+// The sleepers of one end: its reader waits for bytes, its writer for room.
+struct EndSleepers {
+    Sleeper reader;
+    Sleeper writer;
 };
 
 // Spins until ready() holds; false when the spin ran out first.
@@ -96,41 +102,38 @@ bool spin_until(Ready ready) {
     return ready();
 }
 
-// Waits until ready() holds. Whatever makes it hold either moves `word` with an
-// exchange and wakes it when SLEEPER was set, or calls release_sleepers on it.
+// Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(std::atomic<uint32_t>& word, Ready ready) {
+void wait_until(Sleeper& me, Ready ready) {
     if (spin_until(ready)) return;
+    // Sequentially consistent: the flag is up for every move made after it,
+    // before the next look at the positions.
+    me.sleeping.store(1, std::memory_order_seq_cst);
+    // Bounded until one sleep has run its full time: only then is every store
+    // made before the flag went up surely visible.
+    int timeout_ms = FIRST_SLEEP_MS;
     for (;;) {
-        uint32_t seen = word.load(std::memory_order_relaxed);
-        if (!(seen & SLEEPER)) {
-            if (ready()) return;
-            if (!word.compare_exchange_weak(seen, seen | SLEEPER, std::memory_order_acq_rel,
-                                            std::memory_order_relaxed)) {
-                continue;
-            }
-            seen |= SLEEPER;
-        }
-        // Looked at after the bit is set: a change from now on wakes this thread.
+        const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
-        wait_word(word, seen, -1);
+        if (!wait_word(me.wake, seen, timeout_ms)) timeout_ms = -1;
     }
-    // Take the bit back, unless the word has moved since, so that the next move
-    // does not wake nobody.
-    uint32_t with_bit = word.load(std::memory_order_relaxed);
-    if (with_bit & SLEEPER) {
-        word.compare_exchange_strong(with_bit, with_bit & ~SLEEPER, std::memory_order_relaxed);
-    }
+    me.sleeping.store(0, std::memory_order_relaxed);
 }
 
-// Stores a new position and wakes the thread that sleeps on the word, if one does.
-void move_position(std::atomic<uint32_t>& word, uint32_t position) {
-    if (word.exchange(word_of(position), std::memory_order_acq_rel) & SLEEPER) wake_one(word);
+// Wakes `other` if it sleeps. Called right after a position store; the bump is
+// a locked instruction, so the store is visible before the woken thread looks.
+void wake_if_sleeping(Sleeper& other) {
+    // Keeps the compiler from moving the flag's load above the store before it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (other.sleeping.load(std::memory_order_relaxed) == 0) return;
+    other.wake.fetch_add(1, std::memory_order_release);
+    wake_all(other.wake);
 }
 
-// Wakes whoever sleeps on `word`, so that it looks again (an end has closed).
-void release_sleepers(std::atomic<uint32_t>& word) {
-    if (word.fetch_and(~SLEEPER, std::memory_order_acq_rel) & SLEEPER) wake_all(word);
+// Wakes `other` whatever it waits for, so that it sees an end closed.
+void wake_for_close(Sleeper& other) {
+    other.wake.fetch_add(1, std::memory_order_release);
+    wake_all(other.wake);
 }
 
 }  // namespace
@@ -138,13 +141,15 @@ void release_sleepers(std::atomic<uint32_t>& word) {
 struct PipeState {
     EndBlock server_end;
     EndBlock client_end;
-    // Read-mostly from here on: on its own cache line.
-    alignas(CACHE_LINE) uint32_t to_client_capacity = MAX_BUFFER;
-    uint32_t to_server_capacity = MAX_BUFFER;
+    // Read-mostly from here on, on a line that stays in both caches.
+    alignas(CACHE_LINE) EndSleepers server_sleepers;
+    EndSleepers client_sleepers;
     std::atomic<uint32_t> server_open{1};
     std::atomic<uint32_t> client_open{0};
     // 1 once a client has opened the pipe; the server's connect sleeps on it.
     std::atomic<uint32_t> connected{0};
+    uint32_t to_client_capacity = MAX_BUFFER;
+    uint32_t to_server_capacity = MAX_BUFFER;
     std::string name;
 };
 
@@ -156,17 +161,24 @@ std::map<std::string, std::weak_ptr<PipeState>>& registry() {
     return pipes;
 }
 
-// One end's view of a pipe: what it writes and reads, and whether the other end is there.
+// One end's view of a pipe: what it writes and reads, who sleeps, and whether
+// the other end is there.
 struct EndView {
     EndBlock& mine;
-    EndBlock& theirs;
+    const EndBlock& theirs;
+    EndSleepers& my_sleepers;
+    EndSleepers& their_sleepers;
     uint32_t out_capacity;
     const std::atomic<uint32_t>& peer_open;
 };
 
 EndView view_of(PipeState& s, bool server) {
-    if (server) return {s.server_end, s.client_end, s.to_client_capacity, s.client_open};
-    return {s.client_end, s.server_end, s.to_server_capacity, s.server_open};
+    if (server) {
+        return {s.server_end,      s.client_end,         s.server_sleepers,
+                s.client_sleepers, s.to_client_capacity, s.client_open};
+    }
+    return {s.client_end,      s.server_end,         s.client_sleepers,
+            s.server_sleepers, s.to_server_capacity, s.server_open};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {
@@ -175,32 +187,58 @@ bool is_open(const std::atomic<uint32_t>& flag) {
 
 // Copies n bytes into the ring from index `at` on, wrapping at its end.
 void copy_in(char* ring, uint32_t at, const char* from, uint32_t n) {
-    const uint32_t first = std::min(n, RING_SIZE - at);
+    if (n <= RING_SIZE - at) {
+        std::memcpy(ring + at, from, n);
+        return;
+    }
+    const uint32_t first = RING_SIZE - at;
     std::memcpy(ring + at, from, first);
     std::memcpy(ring, from + first, n - first);
 }
 
 // Copies n bytes out of the ring from index `at` on, wrapping at its end.
 void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
-    const uint32_t first = std::min(n, RING_SIZE - at);
+    if (n <= RING_SIZE - at) {
+        std::memcpy(to, ring + at, n);
+        return;
+    }
+    const uint32_t first = RING_SIZE - at;
     std::memcpy(to, ring + at, first);
     std::memcpy(to + first, ring, n - first);
 }
 
+// Waits until the ring toward the other end has room past `head`, or the other
+// end is gone; returns how far the other end has read. Out of line, so that the
+// spin's state does not weigh on the path that does not wait.
+[[gnu::noinline]] uint32_t wait_for_room(const EndView& end, uint32_t head) {
+    uint32_t taken = 0;
+    wait_until(end.my_sleepers.writer, [&] {
+        taken = end.theirs.taken.load(std::memory_order_acquire);
+        return head - taken < end.out_capacity || !is_open(end.peer_open);
+    });
+    return taken;
+}
+
+// Waits until the other end has written past `taken`, or is gone; returns how
+// far it has written. Out of line, as wait_for_room.
+[[gnu::noinline]] uint32_t wait_for_bytes(const EndView& end, uint32_t taken) {
+    wait_until(end.my_sleepers.reader, [&] {
+        return end.theirs.written.load(std::memory_order_acquire) != taken ||
+               !is_open(end.peer_open);
+    });
+    // The other end's last bytes come before its close: look once more.
+    return end.theirs.written.load(std::memory_order_acquire);
+}
+
 long pipe_write(const EndView& end, const char* data, size_t length) {
-    std::atomic<uint32_t>& their_taken = end.theirs.taken;
-    const uint32_t written = position_of(end.mine.written.load(std::memory_order_relaxed));
-    uint32_t taken = position_of(their_taken.load(std::memory_order_acquire));
+    uint32_t head = end.mine.written.load(std::memory_order_relaxed);
+    uint32_t taken = end.theirs.taken.load(std::memory_order_acquire);
     size_t done = 0;
     while (done < length) {
         if (!is_open(end.peer_open)) return -1;
-        const uint32_t head = written + static_cast<uint32_t>(done);
-        uint32_t used = distance(taken, head);
+        const uint32_t used = head - taken;
         if (used == end.out_capacity) {
-            wait_until(their_taken, [&] {
-                taken = position_of(their_taken.load(std::memory_order_acquire));
-                return distance(taken, head) < end.out_capacity || !is_open(end.peer_open);
-            });
+            taken = wait_for_room(end, head);
             continue;
         }
         // An empty ring starts again at its first byte: a short message then
@@ -210,37 +248,34 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
         const uint32_t n =
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
         copy_in(end.mine.ring, (head - base) & INDEX_MASK, data + done, n);
-        move_position(end.mine.written, head + n);
+        head += n;
+        end.mine.written.store(head, std::memory_order_release);
+        wake_if_sleeping(end.their_sleepers.reader);
         done += n;
     }
     return static_cast<long>(done);
 }
 
 long pipe_read(const EndView& end, char* buffer, size_t capacity) {
-    std::atomic<uint32_t>& their_written = end.theirs.written;
-    const uint32_t taken = position_of(end.mine.taken.load(std::memory_order_relaxed));
-    uint32_t written = position_of(their_written.load(std::memory_order_acquire));
+    const uint32_t taken = end.mine.taken.load(std::memory_order_relaxed);
+    uint32_t written = end.theirs.written.load(std::memory_order_acquire);
     if (written == taken) {
-        wait_until(their_written, [&] {
-            written = position_of(their_written.load(std::memory_order_acquire));
-            return written != taken || !is_open(end.peer_open);
-        });
-        // The other end's last bytes come before its close: look once more.
-        written = position_of(their_written.load(std::memory_order_acquire));
+        written = wait_for_bytes(end, taken);
         if (written == taken) return -1;
     }
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(distance(taken, written), capacity));
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(written - taken, capacity));
     const uint32_t base = end.theirs.base.load(std::memory_order_relaxed);
     copy_out(end.theirs.ring, (taken - base) & INDEX_MASK, buffer, n);
-    move_position(end.mine.taken, taken + n);
+    end.mine.taken.store(taken + n, std::memory_order_release);
+    wake_if_sleeping(end.their_sleepers.writer);
     return static_cast<long>(n);
 }
 
 // Wakes every thread that sleeps on the pipe, so that it sees an end closed.
-void release_all(PipeState& s) {
-    for (EndBlock* block : {&s.server_end, &s.client_end}) {
-        release_sleepers(block->written);
-        release_sleepers(block->taken);
+void wake_everyone(PipeState& s) {
+    for (EndSleepers* sleepers : {&s.server_sleepers, &s.client_sleepers}) {
+        wake_for_close(sleepers->reader);
+        wake_for_close(sleepers->writer);
     }
     wake_all(s.connected);
 }
@@ -292,7 +327,7 @@ bool PipeHandle::connect(int timeout_ms) {
 void PipeHandle::disconnect() {
     if (!state_ || !server_) return;
     state_->server_open.store(0, std::memory_order_seq_cst);
-    release_all(*state_);
+    wake_everyone(*state_);
 }
 
 void PipeHandle::close() {
@@ -306,7 +341,7 @@ void PipeHandle::close() {
     } else {
         s.client_open.store(0, std::memory_order_seq_cst);
     }
-    release_all(s);
+    wake_everyone(s);
     state_.reset();
 }
 
@@ -353,8 +388,8 @@ void set_pipe_positions(const char* name, uint32_t position) {
     }
     if (!state) return;
     for (EndBlock* block : {&state->server_end, &state->client_end}) {
-        block->written.store(word_of(position), std::memory_order_relaxed);
+        block->written.store(position, std::memory_order_relaxed);
         block->base.store(position, std::memory_order_relaxed);
-        block->taken.store(word_of(position), std::memory_order_relaxed);
+        block->taken.store(position, std::memory_order_relaxed);
     }
 }

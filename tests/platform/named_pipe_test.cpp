@@ -210,7 +210,7 @@ TEST(NamedPipe, LockStepExchange) {
     generator.join();
 }
 
-// The byte counters wrap around at 2^31 and the ring at its end; a stream must
+// The byte counters wrap around at 2^32 and the ring at its end; a stream must
 // come out whole and in order across both, in lock-step and in bulk.
 struct WrapCase {
     const char* name;
@@ -273,8 +273,8 @@ TEST_P(NamedPipeWrap, StreamsComeOutWholeAcrossTheWrap) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, NamedPipeWrap,
     testing::Values(WrapCase{"from_zero", 0, 255}, WrapCase{"ring_end_first", 250, 255},
-                    WrapCase{"counter_wrap_first", 0x7FFF'FFFF - 100, 255},
-                    WrapCase{"counter_wrap_with_a_small_buffer", 0x7FFF'FFFF - 3, 7}),
+                    WrapCase{"counter_wrap_first", 0xFFFF'FFFF - 100, 255},
+                    WrapCase{"counter_wrap_with_a_small_buffer", 0xFFFF'FFFF - 3, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
