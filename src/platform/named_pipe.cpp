@@ -26,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/named_pipe.h"
 #include "platform/named_pipe_testing.h"
@@ -43,14 +44,16 @@ constexpr uint32_t MAX_BUFFER = RING_SIZE - 1;
 // How long a first sleep lasts at most (see Sleeping above).
 constexpr int FIRST_SLEEP_MS = 1;
 
-// A wait first spins this many rounds without reading a clock: long enough for
-// the other end's part of a lock-step exchange.
-constexpr int SPIN_ROUNDS = 256;
-// Then it goes on spinning, reading the clock once per SPIN_ROUNDS rounds, for
-// this long in all: sleeping and being woken costs far more than that on a
-// virtual machine, and the other end may be writing out a file buffer or
-// drawing a frame in the meantime.
+// A wait first spins with pauses for about this long: the other end's part of
+// a lock-step exchange, when it runs on another core.
+constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
+// Then it spins for up to this long in all, giving its core away between looks,
+// in case the other end waits for that very core. Sleeping and being woken costs
+// far more than that on a virtual machine, and the other end may be writing out
+// a file buffer or drawing a frame in the meantime.
 constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+constexpr int PAUSES_PER_YIELD = 8;
+constexpr int YIELDS_PER_CLOCK_READ = 16;
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -69,6 +72,8 @@ struct alignas(CACHE_LINE) EndBlock {
     // Bytes taken from the other end's ring so far, modulo 2^32.
     std::atomic<uint32_t> taken{0};
     char ring[RING_SIZE];
+    // The processor this end's thread last waited on, stored when it changes.
+    std::atomic<int> processor{-1};
 };
 
 // A thread of one end that sleeps until the other end moves a position.
@@ -85,27 +90,64 @@ struct EndSleepers {
     Sleeper writer;
 };
 
-// Spins until ready() holds; false when the spin ran out first.
+// How many pauses last about PAUSE_TIME, measured once: a pause takes from a
+// few to some forty nanoseconds, depending on the processor.
+int pause_rounds() {
+    static const int rounds = [] {
+        constexpr int SAMPLE = 1000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < SAMPLE; ++i) cpu_relax();
+        const auto each = (std::chrono::steady_clock::now() - start) / SAMPLE;
+        return static_cast<int>(
+            std::clamp<int64_t>(PAUSE_TIME / std::max(each, decltype(each){1}), 16, 4096));
+    }();
+    return rounds;
+}
+
+// Notes in `mine` the processor the calling thread runs on, and returns it.
+int note_processor(EndBlock& mine) {
+    const int here = current_processor();
+    // Stored only when it changes: the other end reads this block's lines.
+    if (mine.processor.load(std::memory_order_relaxed) != here) {
+        mine.processor.store(here, std::memory_order_relaxed);
+    }
+    return here;
+}
+
+// Spins until ready() holds; false when the spin ran out first. After the
+// pauses, it gives its processor away between looks only while the other end's
+// thread last waited on that same processor: it then cannot run before this one
+// steps aside. Otherwise yielding would only hand the processor to some other
+// program for a whole time slice. The clock is read only after the pauses, once
+// per YIELDS_PER_CLOCK_READ rounds.
 template <typename Ready>
-bool spin_until(Ready ready) {
-    for (int i = 0; i < SPIN_ROUNDS; ++i) {
+bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
+    int here = note_processor(mine);
+    for (int i = pause_rounds(); i > 0; --i) {
         if (ready()) return true;
         cpu_relax();
     }
     const auto start = std::chrono::steady_clock::now();
     do {
-        for (int i = 0; i < SPIN_ROUNDS; ++i) {
-            if (ready()) return true;
-            cpu_relax();
+        for (int i = 0; i < YIELDS_PER_CLOCK_READ; ++i) {
+            for (int j = 0; j < PAUSES_PER_YIELD; ++j) {
+                if (ready()) return true;
+                cpu_relax();
+            }
+            if (theirs.processor.load(std::memory_order_relaxed) == here) {
+                std::this_thread::yield();
+                here = note_processor(mine);
+            }
         }
+        here = note_processor(mine);
     } while (std::chrono::steady_clock::now() - start < SPIN_TIME);
     return ready();
 }
 
 // Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(Sleeper& me, Ready ready) {
-    if (spin_until(ready)) return;
+void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, Ready ready) {
+    if (spin_until(mine, theirs, ready)) return;
     // Sequentially consistent: the flag is up for every move made after it,
     // before the next look at the positions.
     me.sleeping.store(1, std::memory_order_seq_cst);
@@ -212,7 +254,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // spin's state does not weigh on the path that does not wait.
 [[gnu::noinline]] uint32_t wait_for_room(const EndView& end, uint32_t head) {
     uint32_t taken = 0;
-    wait_until(end.my_sleepers.writer, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.writer, [&] {
         taken = end.theirs.taken.load(std::memory_order_acquire);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
     });
@@ -222,7 +264,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // Waits until the other end has written past `taken`, or is gone; returns how
 // far it has written. Out of line, as wait_for_room.
 [[gnu::noinline]] uint32_t wait_for_bytes(const EndView& end, uint32_t taken) {
-    wait_until(end.my_sleepers.reader, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.reader, [&] {
         return end.theirs.written.load(std::memory_order_acquire) != taken ||
                !is_open(end.peer_open);
     });

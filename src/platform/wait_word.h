@@ -6,6 +6,8 @@
 // Sleeping on a 32-bit word until another thread of the process changes it and
 // wakes the word: the one blocking primitive the in-process pipes are built on.
 // A wait may end early or for no reason, so callers test their condition again.
+// And the processor a thread runs on, so that a waiting thread can tell whether
+// the thread it waits for shares its processor.
 
 // Blocks while `word` holds `expected`, for at most `timeout_ms` milliseconds
 // (negative: no limit). Returns false only when the time ran out.
@@ -16,3 +18,7 @@ void wake_one(const std::atomic<uint32_t>& word);
 
 // Wakes every thread blocked in wait_word on `word`.
 void wake_all(const std::atomic<uint32_t>& word);
+
+// The number of the processor the calling thread runs on now; the thread may
+// move at any time, so this is a hint.
+int current_processor();

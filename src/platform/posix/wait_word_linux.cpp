@@ -1,6 +1,8 @@
-// The wait primitive on Linux: a private futex on the word's address.
+// The wait primitive on Linux: a private futex on the word's address; the
+// processor from the virtual system call behind sched_getcpu.
 #include <errno.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,4 +44,8 @@ void wake_one(const std::atomic<uint32_t>& word) {
 
 void wake_all(const std::atomic<uint32_t>& word) {
     futex(word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+}
+
+int current_processor() {
+    return sched_getcpu();
 }

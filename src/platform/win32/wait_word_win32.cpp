@@ -35,3 +35,7 @@ void wake_one(const std::atomic<uint32_t>& word) {
 void wake_all(const std::atomic<uint32_t>& word) {
     WakeByAddressAll(address_of(word));
 }
+
+int current_processor() {
+    return static_cast<int>(GetCurrentProcessorNumber());
+}
