@@ -9,15 +9,11 @@
 // travel between the two cores in one cache line, and the reader's progress
 // comes back with the reply.
 //
-// Sleeping. Positions are moved with plain release stores, never with locked
-// instructions, so that neither end waits for the other's cache line before it
-// goes on. After each store the mover looks whether the other end sleeps (its
-// flag, in a line that stays in both caches) and then wakes it through its wake
-// word. A sleeper raises its flag with a full barrier and looks once more
-// before it sleeps. A store that was already on its way when the flag went up
-// may be missed by both sides; the processor makes it visible within
-// microseconds, so a sleeper sleeps at most FIRST_SLEEP_MS at a time until one
-// such sleep has run out, and looks again; from then on every move sees the flag.
+// Sleeping. A sleeper raises its flag, then looks at the positions once more
+// before it sleeps; a mover stores its position, then looks at the flag. Both
+// pairs are sequentially consistent, so at least one side sees the other: a
+// move is never missed while its reader sleeps (a locked store per move, as
+// any lock-step handoff that may sleep pays).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,8 +37,6 @@ constexpr uint32_t RING_SIZE = 256;
 constexpr uint32_t INDEX_MASK = RING_SIZE - 1;
 // The most bytes a direction holds.
 constexpr uint32_t MAX_BUFFER = RING_SIZE - 1;
-// How long a first sleep lasts at most (see Sleeping above).
-constexpr int FIRST_SLEEP_MS = 1;
 
 // A wait first spins with pauses for about this long: the other end's part of
 // a lock-step exchange, when it runs on another core.
@@ -148,26 +142,23 @@ bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
 template <typename Ready>
 void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, Ready ready) {
     if (spin_until(mine, theirs, ready)) return;
-    // Sequentially consistent: the flag is up for every move made after it,
-    // before the next look at the positions.
     me.sleeping.store(1, std::memory_order_seq_cst);
-    // Bounded until one sleep has run its full time: only then is every store
-    // made before the flag went up surely visible.
-    int timeout_ms = FIRST_SLEEP_MS;
+    // The positions' loads in ready() are acquire loads: this fence orders them
+    // after the flag, against the mover's store and its look at the flag.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     for (;;) {
         const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
-        if (!wait_word(me.wake, seen, timeout_ms)) timeout_ms = -1;
+        wait_word(me.wake, seen, -1);
     }
     me.sleeping.store(0, std::memory_order_relaxed);
 }
 
-// Wakes `other` if it sleeps. Called right after a position store; the bump is
-// a locked instruction, so the store is visible before the woken thread looks.
+// Wakes `other` if it sleeps. Called right after a sequentially consistent
+// position store, so that either this load sees the flag or the sleeper sees
+// the store.
 void wake_if_sleeping(Sleeper& other) {
-    // Keeps the compiler from moving the flag's load above the store before it.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (other.sleeping.load(std::memory_order_relaxed) == 0) return;
+    if (other.sleeping.load(std::memory_order_seq_cst) == 0) return;
     other.wake.fetch_add(1, std::memory_order_release);
     wake_all(other.wake);
 }
@@ -291,7 +282,7 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
         copy_in(end.mine.ring, (head - base) & INDEX_MASK, data + done, n);
         head += n;
-        end.mine.written.store(head, std::memory_order_release);
+        end.mine.written.store(head, std::memory_order_seq_cst);
         wake_if_sleeping(end.their_sleepers.reader);
         done += n;
     }
@@ -308,7 +299,7 @@ long pipe_read(const EndView& end, char* buffer, size_t capacity) {
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(written - taken, capacity));
     const uint32_t base = end.theirs.base.load(std::memory_order_relaxed);
     copy_out(end.theirs.ring, (taken - base) & INDEX_MASK, buffer, n);
-    end.mine.taken.store(taken + n, std::memory_order_release);
+    end.mine.taken.store(taken + n, std::memory_order_seq_cst);
     wake_if_sleeping(end.their_sleepers.writer);
     return static_cast<long>(n);
 }
