@@ -19,8 +19,10 @@ public:
     // Removes the temporary file unless it was committed.
     ~OutputFile();
 
-    // Creates the temporary file beside `path` and checks that the file system
-    // has room for `expected_size` bytes. On failure fills `err` and returns false.
+    // Creates the temporary file beside `path` and checks, before anything is
+    // written, what would make the run fail: `path` is a directory or a file that
+    // cannot be written, its folder cannot be written, or the file system has no
+    // room for `expected_size` more bytes. On failure fills `err` and returns false.
     bool create(const std::string& path, uint64_t expected_size, std::string* err);
     // Appends bytes (buffered). On failure, now or at an earlier write, fills
     // `err` and returns false.
@@ -31,6 +33,8 @@ public:
     bool commit(std::string* err);
 
 private:
+    bool open_temporary(std::string* err);
+    bool check_room(uint64_t expected_size, bool replacing, std::string* err);
     bool flush_buffer(std::string* err);
     void remove_temporary();
 

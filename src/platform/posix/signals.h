@@ -3,7 +3,11 @@
 #include <signal.h>
 
 // The signals that end the run cleanly.
-constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Signals ignored while the tool runs, so that what raised them is reported as
+// the failed write it is: a file too large, a closed terminal.
+constexpr int IGNORED_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 
 // Adds the signals that only the main thread handles: the termination signals
 // and the terminal's resize. Other threads block them, so they always reach
