@@ -17,9 +17,8 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
     for (const auto& k : KEYS) {
         const char* s = tigetstr(const_cast<char*>(k.capability));
         // tigetstr answers (char*)-1 for a name that is not a string capability.
-        if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0')
-            continue;  // NOLINT(performance-no-int-to-ptr)
-        strings.push_back({s, k.key});
+        const char* not_string = reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+        if (s != nullptr && s != not_string && *s != '\0') strings.push_back({s, k.key});
     }
     return strings;
 }
