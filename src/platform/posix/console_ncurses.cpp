@@ -20,15 +20,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
-#include "platform/posix/terminal_keys.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminfo_keys.h"
 #include "platform/termination.h"
 
 namespace {
@@ -37,9 +40,9 @@ constexpr int LAYOUT_COLUMNS = 119;
 constexpr int LAYOUT_ROWS = 22;
 constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
-// Keypad keys in application mode, which terminfo does not name, decoded to
-// codes of our own above the curses key codes.
-constexpr int VK_KEY_BASE = KEY_MAX + 1;
+// How long the rest of a key's bytes may take after an ESC: a lone ESC is the
+// Escape key.
+constexpr int ESCAPE_DELAY_MS = 25;
 
 volatile sig_atomic_t resize_pending = 0;
 void on_resize(int) {
@@ -60,20 +63,6 @@ bool valid_capability(const char* s) {
 std::string capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
     return valid_capability(s) ? s : "";
-}
-
-uint16_t function_key(wint_t k) {
-    if (k > static_cast<wint_t>(VK_KEY_BASE)) return static_cast<uint16_t>(k - VK_KEY_BASE);
-    switch (k) {
-        case KEY_BACKSPACE: return vk::BACK;
-        case KEY_DC: return vk::DELETE_KEY;
-        case KEY_ENTER: return vk::RETURN;
-        case KEY_B2:
-        case KEY_CLEAR: return vk::CLEAR;
-        case KEY_BREAK: return vk::CANCEL;
-        case KEY_RESIZE: return 0;  // not a key
-        default: return vk::OTHER;
-    }
 }
 
 // What a termination writes and sets to give the terminal back. A signal
@@ -115,12 +104,13 @@ private:
     void draw_row(int row, int width);
     void draw_size_notice();
     cchar_t frame_character(int column, int row, short pair) const;
-    void pump_input();
+    bool pump_input(int timeout_ms);
 
     Termination& termination_;
     TerminalRestore restore_;
     Termination::Registration restore_registration_;
     SCREEN* terminal_ = nullptr;
+    KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
     long last_present_ns_ = 0;
     bool colors_ = false;
@@ -163,20 +153,12 @@ bool TerminalConsole::open() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Keypad transmit mode, so that keypad keys send sequences of their own.
+    // The input bytes are read and decoded here, not by curses, which must not
+    // look at them either.
     keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    static const struct {
-        const char* sequence;
-        uint16_t key;
-    } KEYPAD[] = {
-        {"\033Op", vk::NUMPAD_0},     {"\033Oq", vk::NUMPAD_0 + 1}, {"\033Or", vk::NUMPAD_0 + 2},
-        {"\033Os", vk::NUMPAD_0 + 3}, {"\033Ot", vk::NUMPAD_0 + 4}, {"\033Ou", vk::NUMPAD_0 + 5},
-        {"\033Ov", vk::NUMPAD_0 + 6}, {"\033Ow", vk::NUMPAD_0 + 7}, {"\033Ox", vk::NUMPAD_0 + 8},
-        {"\033Oy", vk::NUMPAD_0 + 9}, {"\033Om", vk::SUBTRACT},     {"\033On", vk::DECIMAL},
-        {"\033Ol", vk::DECIMAL},      {"\033OM", vk::RETURN},       {"\033Oj", vk::MULTIPLY},
-        {"\033Ok", vk::ADD},          {"\033Oo", vk::DIVIDE},       {"\033[3~", vk::DELETE_KEY}};
-    for (const auto& k : KEYPAD) define_key(k.sequence, VK_KEY_BASE + k.key);
+    typeahead(-1);
+    decoder_ = KeyDecoder(terminfo_key_strings());
 
     if (has_colors()) {
         start_color();
@@ -306,21 +288,34 @@ void TerminalConsole::draw_size_notice() {
     attr_set(A_NORMAL, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
 }
 
-void TerminalConsole::pump_input() {
-    wint_t c = 0;
-    for (int kind; (kind = wget_wch(stdscr, &c)) != ERR;) {
-        uint16_t key =
-            kind == KEY_CODE_YES ? function_key(c) : character_key(static_cast<uint32_t>(c));
-        if (key == 0) continue;
+// Waits up to `timeout_ms` (-1: without end) for input bytes and decodes them
+// into key events; a wait that times out ends a pending key. Returns false once
+// the input has ended.
+bool TerminalConsole::pump_input(int timeout_ms) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, timeout_ms);
+    if (ready < 0) return true;  // a signal: a resize is drawn at the next turn
+    std::vector<uint16_t> keys;
+    if (ready == 0) {
+        decoder_.finish(keys);
+    } else {
+        if (input.revents & (POLLERR | POLLNVAL)) return false;
+        char bytes[256];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count == 0) return false;  // end of input: the terminal hung up
+        if (count < 0) return errno == EINTR || errno == EAGAIN;
+        decoder_.feed(bytes, static_cast<size_t>(count), keys);
+    }
+    for (uint16_t key : keys) {
         events_.push_back({key, true});
         events_.push_back({key, false});  // a terminal reports no releases
     }
+    return true;
 }
 
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
     if (capacity <= 0) return 0;
     for (;;) {
-        pump_input();
         if (!events_.empty()) {
             // One event per read: the key's press, then its release.
             events[0] = events_.front();
@@ -328,23 +323,15 @@ int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
             return 1;
         }
         present();
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int ready = poll(&input, 1, -1);
-        if (ready < 0) continue;  // a signal: a resize is drawn at the next turn
-        if (input.revents & (POLLERR | POLLNVAL)) break;
-        if (input.revents & (POLLIN | POLLHUP)) {
-            pump_input();
-            int waiting = 0;
-            if (events_.empty() && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-                break;  // readable with nothing to read: the input has ended
-            }
-        }
+        // The rest of an unfinished key has only the escape delay to come.
+        if (!pump_input(decoder_.pending() ? ESCAPE_DELAY_MS : -1)) break;
     }
     return -1;
 }
 
 void TerminalConsole::flush_input() {
     events_.clear();
+    decoder_.clear();
     flushinp();
 }
 
