@@ -31,6 +31,8 @@
 
 #include "platform/console.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/size_notice.h"
+#include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminfo_keys.h"
 #include "platform/termination.h"
 
@@ -44,9 +46,26 @@ constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a sec
 // Escape key.
 constexpr int ESCAPE_DELAY_MS = 25;
 
+// A title stack (XTWINOPS 22 and 23), which xterm, tmux and VTE keep and
+// other terminals ignore: the operator's title comes back at the end.
+constexpr char PUSH_TITLE[] = "\033[22;0t";
+constexpr char POP_TITLE[] = "\033[23;0t";
+
 volatile sig_atomic_t resize_pending = 0;
 void on_resize(int) {
     resize_pending = 1;
+}
+
+// After SIGSTOP and SIGCONT the shell has put the terminal back to its own
+// modes; the tool's are applied again and the screen drawn anew.
+volatile sig_atomic_t continued_pending = 0;
+void on_continue(int) {
+    continued_pending = 1;
+}
+
+void write_all(const char* text, size_t length) {
+    ssize_t ignored = ::write(STDOUT_FILENO, text, length);
+    (void)ignored;
 }
 
 long now_ns() {
@@ -63,23 +82,6 @@ bool valid_capability(const char* s) {
 std::string capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
     return valid_capability(s) ? s : "";
-}
-
-// What a termination writes and sets to give the terminal back. A signal
-// handler reads it: fixed storage only, the length stored last.
-struct TerminalRestore {
-    int fd = -1;
-    termios modes{};
-    char reset[256] = {};
-    std::atomic<size_t> reset_length{0};
-};
-
-// The cleanup on termination: write and tcsetattr are async-signal-safe.
-void restore_terminal(void* context) {
-    const auto* r = static_cast<const TerminalRestore*>(context);
-    ssize_t ignored = ::write(r->fd, r->reset, r->reset_length.load());
-    (void)ignored;
-    tcsetattr(r->fd, TCSAFLUSH, &r->modes);
 }
 
 class TerminalConsole final : public Console {
@@ -101,6 +103,7 @@ protected:
 private:
     void present();
     void follow_resize();
+    void take_back_terminal();
     void draw_row(int row, int width);
     void draw_size_notice();
     cchar_t frame_character(int column, int row, short pair) const;
@@ -112,6 +115,9 @@ private:
     SCREEN* terminal_ = nullptr;
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
+    termios program_modes_{};  // as the first drawing left them: curses sets some lazily
+    bool program_modes_saved_ = false;
+    bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
 };
@@ -143,8 +149,8 @@ bool TerminalConsole::open() {
         return false;
     }
     // What a termination writes to undo the full-screen mode.
-    const std::string reset =
-        capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
+    const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                              capability("rmcup") + POP_TITLE;
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
@@ -159,6 +165,14 @@ bool TerminalConsole::open() {
     keypad(stdscr, TRUE);
     typeahead(-1);
     decoder_ = KeyDecoder(terminfo_key_strings());
+    // No flow control while the tool owns the terminal: Ctrl+S would stop its
+    // output and, with it, the whole run. Curses keeps these as its program modes.
+    termios modes{};
+    tcgetattr(STDIN_FILENO, &modes);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+    write_all(PUSH_TITLE, sizeof PUSH_TITLE - 1);
 
     if (has_colors()) {
         start_color();
@@ -175,9 +189,11 @@ bool TerminalConsole::open() {
     }
 
     struct sigaction action {};
-    action.sa_handler = on_resize;
     sigemptyset(&action.sa_mask);
+    action.sa_handler = on_resize;
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_continue;
+    sigaction(SIGCONT, &action, nullptr);
 
     erase();
     screen_.clear();
@@ -189,15 +205,16 @@ TerminalConsole::~TerminalConsole() {
     present();
     endwin();
     delscreen(terminal_);
+    write_all(POP_TITLE, sizeof POP_TITLE - 1);
 }
 
 void TerminalConsole::set_title(const char* title) {
-    std::string osc = std::string("\033]0;") + title + "\007";
-    ssize_t ignored = ::write(STDOUT_FILENO, osc.data(), osc.size());
-    (void)ignored;
+    const std::string osc = std::string("\033]0;") + title + "\007";
+    write_all(osc.data(), osc.size());
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
+    cursor_visible_ = visible;
     curs_set(visible ? 1 : 0);
 }
 
@@ -216,7 +233,17 @@ void TerminalConsole::follow_resize() {
     screen_.mark_all_dirty();
 }
 
+void TerminalConsole::take_back_terminal() {
+    continued_pending = 0;
+    if (program_modes_saved_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+    const std::string modes = capability("smkx") + (cursor_visible_ ? "" : capability("civis"));
+    write_all(modes.data(), modes.size());
+    clearok(curscr, TRUE);
+    screen_.mark_all_dirty();
+}
+
 void TerminalConsole::present() {
+    if (continued_pending) take_back_terminal();
     if (resize_pending) follow_resize();
     const int width = std::min(COLS, ScreenBuffer::WIDTH);
     const int height = std::min(LINES, ScreenBuffer::HEIGHT);
@@ -226,6 +253,7 @@ void TerminalConsole::present() {
     }
     if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
     refresh();
+    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(STDIN_FILENO, &program_modes_) == 0;
     last_present_ns_ = now_ns();
 }
 
@@ -277,13 +305,9 @@ void TerminalConsole::draw_row(int row, int width) {
 }
 
 void TerminalConsole::draw_size_notice() {
-    wchar_t notice[160];
-    std::swprintf(notice, 160,
-                  L" Agrandissez la fenêtre : %d x %d au minimum (actuellement %d x %d) ",
-                  LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
-    attr_t attributes = A_REVERSE;
-    attr_set(attributes, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
-    mvaddnwstr(LINES - 1, 0, notice, COLS);
+    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    attr_set(A_REVERSE, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
+    mvaddnwstr(LINES - 1, 0, notice.c_str(), COLS);
     clrtoeol();
     attr_set(A_NORMAL, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
 }
@@ -339,7 +363,7 @@ void TerminalConsole::sleep_ms(int milliseconds) {
     present();
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
     while (nanosleep(&left, &left) != 0) {
-        if (resize_pending) present();
+        if (resize_pending || continued_pending) present();
     }
 }
 

@@ -9,6 +9,9 @@ namespace {
 
 constexpr char ESC = '\033';
 constexpr size_t INCOMPLETE = 0;  // the bytes end before the key does
+// Longer than any key a terminal sends: bytes that never end a key are dropped
+// as one unknown key instead of being kept without end.
+constexpr size_t MAX_KEY_BYTES = 64;
 
 struct FixedKey {
     std::string_view sequence;
@@ -105,6 +108,7 @@ void KeyDecoder::feed(const char* bytes, size_t length, std::vector<uint16_t>& k
         rest.remove_prefix(key_bytes);
     }
     pending_.erase(0, pending_.size() - rest.size());
+    if (pending_.size() > MAX_KEY_BYTES) finish(keys);
 }
 
 void KeyDecoder::finish(std::vector<uint16_t>& keys) {

@@ -177,6 +177,17 @@ TEST(KeyDecoder, TerminalStringsGiveTheirKeys) {
     EXPECT_EQ(decode(centre_on_2, "\033Or", 0), Keys{vk::NUMPAD_0 + 2});
 }
 
+// Bytes that never end a key are not kept without end.
+TEST(KeyDecoder, AnEndlessSequenceIsDroppedAsOneKey) {
+    KeyDecoder decoder;
+    Keys keys;
+    const std::string endless = "\033[" + std::string(1000, '1');
+    decoder.feed(endless.data(), endless.size(), keys);
+    decoder.feed("5", 1, keys);
+    EXPECT_EQ(keys, (Keys{OTHER, vk::DIGIT_0 + 5}));
+    EXPECT_FALSE(decoder.pending());
+}
+
 TEST(KeyDecoder, ClearDropsAnUnfinishedKey) {
     KeyDecoder decoder;
     Keys keys;
