@@ -32,6 +32,7 @@
 #include "platform/console.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/size_notice.h"
+#include "platform/posix/terminal_console.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminfo_keys.h"
 #include "platform/termination.h"
@@ -63,8 +64,8 @@ void on_continue(int) {
     continued_pending = 1;
 }
 
-void write_all(const char* text, size_t length) {
-    ssize_t ignored = ::write(STDOUT_FILENO, text, length);
+void write_all(int fd, const char* text, size_t length) {
+    ssize_t ignored = ::write(fd, text, length);
     (void)ignored;
 }
 
@@ -86,7 +87,8 @@ std::string capability(const char* name) {
 
 class TerminalConsole final : public Console {
 public:
-    explicit TerminalConsole(Termination& termination) : termination_(termination) {}
+    TerminalConsole(Termination& termination, int input_fd, int output_fd)
+        : termination_(termination), input_fd_(input_fd), output_fd_(output_fd) {}
     bool open();
     ~TerminalConsole() override;
 
@@ -110,6 +112,11 @@ private:
     bool pump_input(int timeout_ms);
 
     Termination& termination_;
+    const int input_fd_;
+    const int output_fd_;
+    FILE* input_file_ = nullptr;  // what curses is given for the two descriptors
+    FILE* output_file_ = nullptr;
+    bool owns_files_ = false;
     TerminalRestore restore_;
     Termination::Registration restore_registration_;
     SCREEN* terminal_ = nullptr;
@@ -123,7 +130,7 @@ private:
 };
 
 bool TerminalConsole::open() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (!isatty(input_fd_) || !isatty(output_fd_)) return false;
     const char* term = std::getenv("TERM");
     if (!term || !*term) return false;
 
@@ -136,10 +143,19 @@ bool TerminalConsole::open() {
     }
 
     // The modes as they are before curses changes them, restored on termination.
-    restore_.fd = STDOUT_FILENO;
+    restore_.fd = output_fd_;
     if (tcgetattr(restore_.fd, &restore_.modes) != 0) return false;
     restore_registration_ = termination_.add(restore_terminal, &restore_);
-    terminal_ = newterm(nullptr, stdout, stdin);
+    if (input_fd_ == STDIN_FILENO && output_fd_ == STDOUT_FILENO) {
+        output_file_ = stdout;
+        input_file_ = stdin;
+    } else {
+        output_file_ = fdopen(dup(output_fd_), "w");
+        input_file_ = fdopen(dup(input_fd_), "r");
+        owns_files_ = true;
+        if (!output_file_ || !input_file_) return false;
+    }
+    terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
     if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
@@ -168,11 +184,11 @@ bool TerminalConsole::open() {
     // No flow control while the tool owns the terminal: Ctrl+S would stop its
     // output and, with it, the whole run. Curses keeps these as its program modes.
     termios modes{};
-    tcgetattr(STDIN_FILENO, &modes);
+    tcgetattr(input_fd_, &modes);
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     def_prog_mode();
-    write_all(PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
 
     if (has_colors()) {
         start_color();
@@ -201,16 +217,21 @@ bool TerminalConsole::open() {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (!terminal_) return;
-    present();
-    endwin();
-    delscreen(terminal_);
-    write_all(POP_TITLE, sizeof POP_TITLE - 1);
+    if (terminal_) {
+        present();
+        endwin();
+        delscreen(terminal_);
+        write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
+    }
+    if (owns_files_) {
+        if (output_file_) std::fclose(output_file_);
+        if (input_file_) std::fclose(input_file_);
+    }
 }
 
 void TerminalConsole::set_title(const char* title) {
     const std::string osc = std::string("\033]0;") + title + "\007";
-    write_all(osc.data(), osc.size());
+    write_all(output_fd_, osc.data(), osc.size());
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
@@ -225,7 +246,7 @@ void TerminalConsole::screen_changed() {
 void TerminalConsole::follow_resize() {
     resize_pending = 0;
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resizeterm(size.ws_row, size.ws_col);
     }
     erase();
@@ -235,9 +256,9 @@ void TerminalConsole::follow_resize() {
 
 void TerminalConsole::take_back_terminal() {
     continued_pending = 0;
-    if (program_modes_saved_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+    if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
     const std::string modes = capability("smkx") + (cursor_visible_ ? "" : capability("civis"));
-    write_all(modes.data(), modes.size());
+    write_all(output_fd_, modes.data(), modes.size());
     clearok(curscr, TRUE);
     screen_.mark_all_dirty();
 }
@@ -253,7 +274,7 @@ void TerminalConsole::present() {
     }
     if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
     refresh();
-    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(STDIN_FILENO, &program_modes_) == 0;
+    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
     last_present_ns_ = now_ns();
 }
 
@@ -316,7 +337,7 @@ void TerminalConsole::draw_size_notice() {
 // into key events; a wait that times out ends a pending key. Returns false once
 // the input has ended.
 bool TerminalConsole::pump_input(int timeout_ms) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd input{input_fd_, POLLIN, 0};
     const int ready = poll(&input, 1, timeout_ms);
     if (ready < 0) return true;  // a signal: a resize is drawn at the next turn
     std::vector<uint16_t> keys;
@@ -325,7 +346,7 @@ bool TerminalConsole::pump_input(int timeout_ms) {
     } else {
         if (input.revents & (POLLERR | POLLNVAL)) return false;
         char bytes[256];
-        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
         if (count == 0) return false;  // end of input: the terminal hung up
         if (count < 0) return errno == EINTR || errno == EAGAIN;
         decoder_.feed(bytes, static_cast<size_t>(count), keys);
@@ -378,7 +399,12 @@ void TerminalConsole::wait_for_key() {
 }  // namespace
 
 std::unique_ptr<Console> open_terminal_console(Termination& termination) {
-    auto console = std::make_unique<TerminalConsole>(termination);
+    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO);
+}
+
+std::unique_ptr<Console> open_terminal_console_on(Termination& termination, int input_fd,
+                                                  int output_fd) {
+    auto console = std::make_unique<TerminalConsole>(termination, input_fd, output_fd);
     if (!console->open()) return nullptr;
     return console;
 }
