@@ -35,12 +35,13 @@ struct ObjectMeasure {
     float final_e;   // the extruder coordinate after the last line, in mm of filament
 };
 
-// Generates the whole object into a MoveMeasure (about as long as the
-// generator alone takes, a few hundred milliseconds).
+// Generates the whole object into a MoveMeasure: about a second, the
+// generator's own time and the reading of every line.
 ObjectMeasure measure_object();
 
 // The object's figures as measure_object() gives them, kept here so that the
-// tool shows them at once; a test checks them against measure_object().
+// tool shows them at once instead of generating the object a second time; the
+// tests check them against measure_object() and against runs with other entries.
 constexpr ObjectMeasure OBJECT_MEASURE = {393343.24444903771, 44206.69140625f};
 
 // The least time, in minutes, that `path_mm` of moves take at `feed_mm_per_min`
