@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(cmake g++ make libncurses-dev ncurses-base libgtest-dev libgmock-dev
-          libbenchmark-dev tmux locales util-linux)
+          libbenchmark-dev tmux locales util-linux dpkg-dev man-db)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "channel/channel.h"
 
@@ -17,10 +18,12 @@ struct FlowSettings {
 };
 
 // How a run ended: the exit code, and a message for standard output once the
-// terminal is restored (empty when there is nothing to say).
+// terminal is restored (empty when there is nothing to say); after a complete
+// run, the print summary's lines too, in ISO 8859-1 as on the screen.
 struct FlowResult {
     int exit_code = 0;
     std::string message;
+    std::vector<std::string> summary;
 };
 
 // The whole interactive run: the entry screen until three values are accepted,
