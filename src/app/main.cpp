@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     }
     FlowResult result = run_main_flow(*console, termination, FlowSettings{});
     console.reset();  // the terminal is itself again before anything is printed
+    // What the run leaves on the terminal once its screen is gone.
     std::fputs(result.message.c_str(), stdout);
+    if (!result.written_path.empty()) {
+        std::fputs((terminal_text(WRITTEN_LABEL) + result.written_path + "\n").c_str(), stdout);
+    }
     for (const std::string& line : result.summary) {
         std::fputs((terminal_text(line) + "\n").c_str(), stdout);
     }

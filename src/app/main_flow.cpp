@@ -48,7 +48,7 @@ uint64_t expected_file_size(const EntryTexts& texts) {
 }
 
 FlowResult failure(const std::string& message) {
-    return {1, message + "\n", {}};
+    return {1, message + "\n", {}, {}};
 }
 
 // Receives every line into the file until the end marker. On failure fills
@@ -127,5 +127,5 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     server.disconnect();
     server.close();
     console.wait_for_key();
-    return {0, "", {summary.begin(), summary.end()}};
+    return {0, "", file.absolute_path(), {summary.begin(), summary.end()}};
 }

@@ -31,6 +31,8 @@ public:
     // syncs the directory. On failure fills `err`, removes the temporary file
     // and returns false.
     bool commit(std::string* err);
+    // The final path made absolute, for messages; known once created.
+    const std::string& absolute_path() const { return absolute_path_; }
 
 private:
     bool open_temporary(std::string* err);
@@ -42,6 +44,7 @@ private:
     Termination& termination_;
     Termination::Registration cleanup_;
     std::string path_;
+    std::string absolute_path_;
     std::string temp_path_;
     int fd_ = -1;
     size_t used_ = 0;

@@ -112,6 +112,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(s.cell(1, 19).attribute, TEXT_ATTRIBUTE | GRID_LVERTICAL) << "frame kept";
     EXPECT_EQ(s.cell(118, 20).attribute, TEXT_ATTRIBUTE | GRID_RVERTICAL) << "frame kept";
     EXPECT_EQ(result.summary, (std::vector<std::string>{filament, duration}));
+    EXPECT_EQ(result.written_path, fs::canonical(dir).string() + "/zadudo0.g");
     EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
     EXPECT_EQ(s.text_at(81, 16, 1), "0");
     EXPECT_EQ(s.text_at(87, 17, 3), "210");
@@ -206,6 +207,7 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     EXPECT_EQ(console.screen().text_at(4, 15, 7), "       ") << "no completion line";
     EXPECT_EQ(console.screen().text_at(4, 19, 9), "         ") << "no summary";
     EXPECT_TRUE(result.summary.empty());
+    EXPECT_EQ(result.written_path, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,7 +35,9 @@ code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code"
 expect_terminal_restored
 expect_no_temporary
-# The same two lines on the restored terminal, in its encoding (UTF-8).
+# The result on the restored terminal, in its encoding (UTF-8): the file with
+# its full path, and the same two summary lines.
+screen_text | grep -qxF "Fichier créé:     $RUN/zadudo0.g" || fail "no result line with the full path"
 screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "summary not printed: $SUMMARY_FILAMENT"
 screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary not printed: $SUMMARY_DURATION"
 

@@ -60,6 +60,9 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         return false;
     }
     if (!open_temporary(err)) return false;
+    const size_t slash = path.rfind('/');
+    absolute_path_ = absolute_directory_of(path) + "/" +
+                     (slash == std::string::npos ? path : path.substr(slash + 1));
     if (replacing && S_ISREG(old.st_mode)) {
         // A read-only file is refused as creating a file over it would be; a
         // writable one passes its permissions on to the new file.
