@@ -2,7 +2,9 @@
 # in share/. `cpack -G DEB` makes the Debian package from a built tree.
 include(GNUInstallDirs)
 
-install(TARGETS visor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET visor)
+  install(TARGETS visor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/visor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
