@@ -38,8 +38,9 @@
 // The driver must not have a console of its own to attach to another one, so it
 // frees the one it was started with. Its results go to the standard output it
 // was started with (a pipe or a file), kept aside before the console changes.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -98,6 +98,17 @@ check_cells() {
     [ "${line:$2:${#3}}" = "$3" ] || fail "row $1 column $2: expected '$3', got '${line:$2:${#3}}'"
 }
 
+# Waits up to $4 seconds (default 30) until row $1 shows text $3 from column $2.
+wait_cells() {
+    local row=$1 column=$2 text=$3 limit=${4:-30} end=$((SECONDS + ${4:-30})) line
+    for (( ; ; )); do
+        line=$(screen_row "$row")
+        [ "${line:$column:${#text}}" = "$text" ] && return 0
+        [ "$SECONDS" -lt "$end" ] || fail "waited ${limit}s for row $row column $column: '$text', got '${line:$column:${#text}}'"
+        sleep 0.1
+    done
+}
+
 # Checks the attributes of row $1 from column $2: one four-digit hexadecimal
 # value per cell, as the further arguments.
 check_attributes() {
