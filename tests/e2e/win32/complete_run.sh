@@ -11,7 +11,7 @@ GCODE_DUMP=$(readlink -f "$3")
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 type_entries 0 210 300
-wait_for "Fichier créé" 1800
+wait_for "Fichier créé" 1800 2
 
 # The screen against the layout (columns count characters).
 spaces() { printf ' %.0s' $(seq "$1"); }

@@ -21,7 +21,7 @@ expect_interrupted() {
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 type_entries 0 210 300
-wait_for "|=====" 600  # generating, several marks in
+wait_for "|=====" 600 1  # generating, several marks in
 expect_interrupted "mid-run"
 
 start_program

@@ -126,12 +126,14 @@ check_info() {
     [ "$got" = "$expected" ] || fail "$name: expected '$expected', got '$got'"
 }
 
-# Waits up to $2 seconds (default 30) for text $1 on the screen.
+# Waits up to $2 seconds (default 30) for text $1 on the screen, looking every
+# $3 seconds (default 0.1). Each look starts a wine process, which takes a core
+# for a moment: a long wait beside a running program looks seldom.
 wait_for() {
-    local text=$1 limit=${2:-30} end=$((SECONDS + ${2:-30}))
+    local text=$1 limit=${2:-30} every=${3:-0.1} end=$((SECONDS + ${2:-30}))
     until screen_text | grep -qF -- "$text"; do
         [ "$SECONDS" -lt "$end" ] || fail "waited ${limit}s for: $text"
-        sleep 0.1
+        sleep "$every"
     done
 }
 
