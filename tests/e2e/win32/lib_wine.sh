@@ -15,6 +15,7 @@ export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 DRIVER=$(readlink -f "$2")
 PROGRAM_NAME=$(basename "$PROGRAM")
+[ -f "$PROGRAM" ] && [ -f "$DRIVER" ] || { echo "FAIL: no $1 or no $2: build them first"; exit 1; }
 WINE=${VISOR_WINE:-$(command -v wine64 || command -v wine)}
 [ -n "${WINEPREFIX:-}" ] || { echo "FAIL: WINEPREFIX is not set"; exit 1; }
 SOCKET="visor_wine_e2e_$$"
@@ -80,6 +81,7 @@ start_program() {
     for ((i = 0; i < 300; i++)); do
         PID=$(find_processes)
         [ -n "$PID" ] && break
+        [ -s "$WORK/exit" ] && fail "wine could not start $PROGRAM_NAME: exit code $(cat "$WORK/exit")"
         sleep 0.1
     done
     [ -n "$PID" ] || fail "$PROGRAM_NAME did not start"
