@@ -2,6 +2,7 @@
 # completion line, then the final key, which alone ends the program. The screen
 # is read from the console buffer: texts, frame attributes, title, code pages.
 # Usage: complete_run.sh VISOR.exe CONSOLE_DRIVER.exe GCODE_DUMP.exe
+# shellcheck disable=SC2046  # lists of attributes are split into words on purpose
 source "$(dirname "$0")/lib_wine.sh" "$1" "$2"
 GCODE_DUMP=$(readlink -f "$3")
 
@@ -15,6 +16,7 @@ wait_for "Fichier créé" 1800 2
 
 # The screen against the layout (columns count characters).
 spaces() { printf ' %.0s' $(seq "$1"); }
+# One value $2 times, as separate words: the attributes of a run of cells.
 repeat() { printf "$1%.0s " $(seq "$2"); }
 check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
 check_attributes 4 34 0007 $(repeat 0006 43) 0007

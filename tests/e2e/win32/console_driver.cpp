@@ -5,7 +5,7 @@
 //
 //   console_driver find NAME
 //       Prints the id of every running process whose executable is NAME (case
-//       ignored), one a line, oldest first; exit code 1 when there is none.
+//       ignored), one a line; exit code 1 when there is none.
 //   console_driver PID ACTION...
 //       Attaches to the console of process PID and does the actions in order:
 //     key VK[:CHAR[:SCAN[:STATE]]]...
@@ -16,8 +16,6 @@
 //         character and scan code on a US layout are used.
 //     press VK[:CHAR[:SCAN[:STATE]]]  / release ...
 //         Only the press record, or only the release record, then the wait.
-//     queue VK[:CHAR[:SCAN[:STATE]]]
-//         Press and release records, without waiting for them to be read.
 //     timeout SECONDS
 //         How long the waits of the following actions may take (default 20).
 //     dump
@@ -25,7 +23,8 @@
 //     attrs
 //         The screen buffer's attributes, one line per row, "%04x" per cell.
 //     info
-//         Buffer size, cursor, code pages and title, one "name values" a line.
+//         Buffer size, cursor, current attribute, code pages and title, one
+//         "name values" a line.
 //     ctrl-c / ctrl-break
 //         Sends the control event to every process attached to the console.
 //     wait-exit
@@ -37,7 +36,8 @@
 //
 // The driver must not have a console of its own to attach to another one, so it
 // frees the one it was started with. Its results go to the standard output it
-// was started with (a pipe or a file), kept aside before the console changes.
+// was started with, kept aside before the console changes: redirect it to a
+// pipe or a file, since a console it came with is gone.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
@@ -153,8 +153,8 @@ bool wait_input_read(const Target& target) {
     }
 }
 
-// Writes one key record, pressed or released; waits for it to be read if asked.
-bool write_key(const Target& target, KEY_EVENT_RECORD key, bool down, bool wait) {
+// Writes one key record, pressed or released, and waits for it to be read.
+bool write_key(const Target& target, KEY_EVENT_RECORD key, bool down) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent = key;
@@ -164,7 +164,7 @@ bool write_key(const Target& target, KEY_EVENT_RECORD key, bool down, bool wait)
         // A program that has just ended on the press takes no release.
         return process_ended(target);
     }
-    return !wait || wait_input_read(target);
+    return wait_input_read(target);
 }
 
 std::string to_utf8(const wchar_t* text, int length) {
@@ -300,14 +300,13 @@ int run_actions(Target& target, int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string action = argv[i];
         int result = 0;
-        if (action == "key" || action == "press" || action == "release" || action == "queue") {
+        if (action == "key" || action == "press" || action == "release") {
             if (i + 1 >= argc) return complain(EXIT_USAGE, "%s needs a key", argv[i]);
             // Every following argument that reads as a key belongs to this action.
             for (KEY_EVENT_RECORD key; i + 1 < argc && parse_key(argv[i + 1], &key); ++i) {
-                const bool wait = action != "queue";
                 bool ok = true;
-                if (action != "release") ok = write_key(target, key, true, wait);
-                if (ok && action != "press") ok = write_key(target, key, false, wait);
+                if (action != "release") ok = write_key(target, key, true);
+                if (ok && action != "press") ok = write_key(target, key, false);
                 if (!ok)
                     return complain(EXIT_INPUT_NOT_READ, "key %s not read in time", argv[i + 1]);
             }

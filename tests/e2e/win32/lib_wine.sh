@@ -15,7 +15,10 @@ export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 DRIVER=$(readlink -f "$2")
 PROGRAM_NAME=$(basename "$PROGRAM")
-[ -f "$PROGRAM" ] && [ -f "$DRIVER" ] || { echo "FAIL: no $1 or no $2: build them first"; exit 1; }
+if [ ! -f "$PROGRAM" ] || [ ! -f "$DRIVER" ]; then
+    echo "FAIL: no $1 or no $2: build them first"
+    exit 1
+fi
 WINE=${VISOR_WINE:-$(command -v wine64 || command -v wine)}
 [ -n "${WINEPREFIX:-}" ] || { echo "FAIL: WINEPREFIX is not set"; exit 1; }
 SOCKET="visor_wine_e2e_$$"
@@ -57,8 +60,8 @@ fail() {
 # Runs the console driver on the program started last: drive ACTION...
 drive() { "$WINE" "$DRIVER" "$PID" "$@" < /dev/null; }
 
-# The ids of the running processes called NAME (default: the program's).
-find_processes() { "$WINE" "$DRIVER" find "${1:-$PROGRAM_NAME}" < /dev/null; }
+# The Windows ids of the running processes of the program, one a line.
+find_processes() { "$WINE" "$DRIVER" find "$PROGRAM_NAME" < /dev/null; }
 
 # Starts the program with ARGS in a fresh terminal of 130 x 30 and learns its
 # Windows process id, in PID. Its exit code as the shell sees it goes to
@@ -218,7 +221,11 @@ shell_exit_code() {
 
 # Only the files named (if any) in the run directory: no temporary file.
 expect_only_files() {
-    local others
-    others=$(ls -A "$RUN" | grep -vxF "$(printf '%s\n' "$@" '')" || true)
-    [ -z "$others" ] || fail "left behind: $others"
+    local path name others=""
+    for path in "$RUN"/* "$RUN"/.[!.]*; do
+        [ -e "$path" ] || continue
+        name=${path##*/}
+        printf '%s\n' "$@" | grep -qxF -- "$name" || others+=" $name"
+    done
+    [ -z "$others" ] || fail "left behind:$others"
 }
