@@ -50,7 +50,13 @@ wine_session() {
 work=$(mktemp -d /tmp/visor_bench_wine_XXXXXX)
 socket="visor_bench_wine_$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmx kill-server 2>/dev/null; wine_session stop || true; rm -rf "$work"' EXIT
+end_terminal() {
+    local socket_path
+    socket_path=$(tmx display -p '#{socket_path}' 2>/dev/null) || return 0
+    tmx kill-server 2>/dev/null
+    rm -f "$socket_path"
+}
+trap 'end_terminal; wine_session stop || true; rm -rf "$work"' EXIT
 now() { date +%s.%N; }
 # Pauses without starting a process, so that waiting costs the run nothing.
 exec {pause_fd}<> <(:)

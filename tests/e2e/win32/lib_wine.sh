@@ -34,8 +34,10 @@ tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 # Ends what is left of the last start: the terminal, and with it the program
 # (wine ends a process whose terminal hangs up).
 stop_program() {
-    local i
+    local i socket_path
+    socket_path=$(tmx display -p '#{socket_path}' 2>/dev/null)
     tmx kill-server 2>/dev/null
+    [ -n "$socket_path" ] && rm -f "$socket_path"
     if [ -n "$PID" ]; then
         for ((i = 0; i < 100; i++)); do
             [ -z "$(find_processes)" ] && break
@@ -103,12 +105,20 @@ check_cells() {
     [ "${line:$2:${#3}}" = "$3" ] || fail "row $1 column $2: expected '$3', got '${line:$2:${#3}}'"
 }
 
+# Fails at once when the program has ended during a wait for its screen $1.
+fail_if_ended() {
+    if [ -s "$WORK/exit" ]; then
+        fail "the program ended (the shell saw exit code $(cat "$WORK/exit")) during a wait for $1"
+    fi
+}
+
 # Waits up to $4 seconds (default 30) until row $1 shows text $3 from column $2.
 wait_cells() {
     local row=$1 column=$2 text=$3 limit=${4:-30} end=$((SECONDS + ${4:-30})) line
     for (( ; ; )); do
         line=$(screen_row "$row")
         [ "${line:$column:${#text}}" = "$text" ] && return 0
+        fail_if_ended "row $row column $column: '$text'"
         [ "$SECONDS" -lt "$end" ] || fail "waited ${limit}s for row $row column $column: '$text', got '${line:$column:${#text}}'"
         sleep 0.1
     done
@@ -137,6 +147,7 @@ check_info() {
 wait_for() {
     local text=$1 limit=${2:-30} every=${3:-0.1} end=$((SECONDS + ${2:-30}))
     until screen_text | grep -qF -- "$text"; do
+        fail_if_ended "'$text'"
         [ "$SECONDS" -lt "$end" ] || fail "waited ${limit}s for: $text"
         sleep "$every"
     done
@@ -146,6 +157,7 @@ wait_for() {
 wait_gone() {
     local text=$1 limit=${2:-30} end=$((SECONDS + ${2:-30}))
     while screen_text | grep -qF -- "$text"; do
+        fail_if_ended "'$text' to go"
         [ "$SECONDS" -lt "$end" ] || fail "'$text' still shown after ${limit}s"
         sleep 0.1
     done
