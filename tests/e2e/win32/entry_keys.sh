@@ -29,7 +29,10 @@ check_cells 17 87 "169 "
 drive press 0x0d || fail "Enter not read"
 wait_cells 14 4 "Erreur:           nombre entré invalide" 3
 check_cells 14 43 "   "
-expect_running
+# Shown for four seconds: still there a second after it was first seen.
+sleep 1
+check_cells 14 4 "Erreur:           nombre entré invalide"
+check_cells 17 87 "169 "
 # The program sleeps with the error line shown; the release of Enter waits in
 # the queue until the new screen drops it.
 drive release 0x0d || fail "the release of Enter was not taken"

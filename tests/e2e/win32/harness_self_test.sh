@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib_wine.sh" "$@"
 
 echo "previous good file" > "$RUN/echo_keys.out"
-start_program 50000000
+start_program 20000000
 
 # The screen as the program set it up: ISO 8859-1 text, attributes, code pages.
 wait_for "echo_keys prêt"
