@@ -227,7 +227,6 @@ shell_exit_code() {
         [ "$SECONDS" -lt "$end" ] || fail "the shell did not see the program end"
         sleep 0.1
     done
-    PID=""
     cat "$WORK/exit"
 }
 
