@@ -1,5 +1,6 @@
 // The whole object into a sink that only counts: the generator's own cost per
 // line. The baseline formats the same number of typical lines with snprintf.
+// Last, the whole object measured move by move for the print summary.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
+#include "gcode/print_measure.h"
 #include "gcode/print_program.h"
 
 namespace {
@@ -57,6 +59,16 @@ void BM_SnprintfLines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * OBJECT_LINES);
 }
 BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole object measured line by line: what working out the print summary at
+// run time would cost, against the figures kept in the source.
+void BM_MeasureObject(benchmark::State& state) {
+    for (auto _ : state) {
+        const ObjectMeasure measured = measure_object();
+        if (measured.path_mm != OBJECT_MEASURE.path_mm) state.SkipWithError("figures differ");
+    }
+}
+BENCHMARK(BM_MeasureObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

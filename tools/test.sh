@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build with the end-to-end tests in a
 # real terminal, then the address and undefined-behaviour sanitizers, then the
-# thread sanitizer on everything that runs more than one thread. Last, the unit
+# thread sanitizer on everything that runs more than one thread. Then the unit
 # tests again with their temporary files on a tmpfs, where fsync costs nothing
-# and thread interleavings differ, the thread-touching ones repeated.
+# and thread interleavings differ, the thread-touching ones repeated. Last, the
+# Windows build, cross-compiled with MinGW-w64, with its tests run under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash tools/install_deps.sh
+bash tools/install_deps.sh --tests
 
 for preset in release asan tsan; do
     echo "=== $preset ==="
@@ -28,4 +29,9 @@ if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
 else
     echo "No writable tmpfs at $shm: skipped."
 fi
+
+echo "=== windows ==="
+cmake --preset windows > /dev/null
+cmake --build --preset windows -j2
+ctest --preset windows
 echo "All tests passed."

@@ -1,11 +1,20 @@
+#include <clocale>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/main_flow.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/terminal_text.h"
 #include "platform/termination.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Arguments come first: --help and --version need no terminal.
+    const CommandLine command = parse_command_line(argc, argv);
+    if (command.action != CommandAction::RUN) {
+        std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
+        return answer_command_line(command, stdout, stderr);
+    }
     Termination termination;
     std::unique_ptr<Console> console = open_terminal_console(termination);
     if (!console) {
@@ -15,7 +24,14 @@ int main() {
     }
     FlowResult result = run_main_flow(*console, termination, FlowSettings{});
     console.reset();  // the terminal is itself again before anything is printed
+    // What the run leaves on the terminal once its screen is gone.
     std::fputs(result.message.c_str(), stdout);
+    if (!result.written_path.empty()) {
+        std::fputs((terminal_text(WRITTEN_LABEL) + result.written_path + "\n").c_str(), stdout);
+    }
+    for (const std::string& line : result.summary) {
+        std::fputs((terminal_text(line) + "\n").c_str(), stdout);
+    }
     // The generator thread may still be releasing its paths: it is not waited for.
     end_process(result.exit_code);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/print_summary.h"
 #include "console/layout.h"
 #include "console/number_field.h"
 #include "console/screen.h"
@@ -47,7 +48,7 @@ uint64_t expected_file_size(const EntryTexts& texts) {
 }
 
 FlowResult failure(const std::string& message) {
-    return {1, message + "\n"};
+    return {1, message + "\n", {}, {}};
 }
 
 // Receives every line into the file until the end marker. On failure fills
@@ -121,8 +122,13 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
     console.write(COMPLETION_TEXT, static_cast<int>(sizeof COMPLETION_TEXT - 1));
+    const auto summary = print_summary_lines(job->texts.speed_text);
+    for (int i = 0; i < SUMMARY_LINES; ++i) {
+        console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
+        console.write(summary[i].data(), static_cast<int>(summary[i].size()));
+    }
     server.disconnect();
     server.close();
     console.wait_for_key();
-    return {0, ""};
+    return {0, "", file.absolute_path(), {summary.begin(), summary.end()}};
 }

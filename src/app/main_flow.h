@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "channel/channel.h"
 
@@ -17,11 +18,18 @@ struct FlowSettings {
 };
 
 // How a run ended: the exit code, and a message for standard output once the
-// terminal is restored (empty when there is nothing to say).
+// terminal is restored (empty when there is nothing to say). After a complete
+// run, the file written, as an absolute path, and the print summary's lines, in
+// ISO 8859-1 as on the screen.
 struct FlowResult {
     int exit_code = 0;
     std::string message;
+    std::string written_path;
+    std::vector<std::string> summary;
 };
+
+// The label of the result line that names the file written, in ISO 8859-1.
+constexpr char WRITTEN_LABEL[] = "Fichier cr\xE9\xE9:     ";
 
 // The whole interactive run: the entry screen until three values are accepted,
 // then the generation into the output file, the completion line and the final key.

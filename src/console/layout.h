@@ -28,5 +28,8 @@ constexpr int ERROR_ROW = PROGRESS_ROW;
 
 constexpr int COMPLETION_ROW = 15;
 
+// The print summary after a complete run, one line a row, below the prompts.
+constexpr int SUMMARY_ROW = 19;
+
 // The typed characters of an entry start this many columns after its prompt.
 constexpr int PROMPT_GAP = 2;

@@ -19,8 +19,10 @@ public:
     // Removes the temporary file unless it was committed.
     ~OutputFile();
 
-    // Creates the temporary file beside `path` and checks that the file system
-    // has room for `expected_size` bytes. On failure fills `err` and returns false.
+    // Creates the temporary file beside `path` and checks, before anything is
+    // written, what would make the run fail: `path` is a directory or a file that
+    // cannot be written, its folder cannot be written, or the file system has no
+    // room for `expected_size` more bytes. On failure fills `err` and returns false.
     bool create(const std::string& path, uint64_t expected_size, std::string* err);
     // Appends bytes (buffered). On failure, now or at an earlier write, fills
     // `err` and returns false.
@@ -29,8 +31,12 @@ public:
     // syncs the directory. On failure fills `err`, removes the temporary file
     // and returns false.
     bool commit(std::string* err);
+    // The final path made absolute, for messages; known once created.
+    const std::string& absolute_path() const { return absolute_path_; }
 
 private:
+    bool open_temporary(std::string* err);
+    bool check_room(uint64_t expected_size, bool replacing, std::string* err);
     bool flush_buffer(std::string* err);
     void remove_temporary();
 
@@ -40,6 +46,7 @@ private:
     Termination& termination_;
     Termination::Registration cleanup_;
     std::string path_;
+    std::string absolute_path_;
     std::string temp_path_;
     int fd_ = -1;
     size_t used_ = 0;

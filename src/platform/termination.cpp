@@ -1,11 +1,39 @@
 #include "platform/termination.h"
 
+#include <cstdio>
+#include <new>
+
+#include "platform/process.h"
+
+namespace {
+
+std::atomic<Termination*> active_instance{nullptr};
+std::new_handler previous_new_handler = nullptr;
+
+// Instead of an exception that would end the process with a raw terminal and
+// the temporary file left behind.
+void on_out_of_memory() {
+    if (Termination* t = Termination::active()) t->run_cleanups();
+    std::fputs("Out of memory.\n", stdout);
+    end_process(1);
+}
+
+}  // namespace
+
 Termination::Termination() {
+    active_instance.store(this);
+    previous_new_handler = std::set_new_handler(on_out_of_memory);
     install_handlers();
 }
 
 Termination::~Termination() {
     restore_handlers();
+    std::set_new_handler(previous_new_handler);
+    active_instance.store(nullptr);
+}
+
+Termination* Termination::active() {
+    return active_instance.load();
 }
 
 Termination::Registration Termination::add(Action action, void* context) {

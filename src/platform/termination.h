@@ -3,11 +3,14 @@
 #include <atomic>
 
 // What happens when the run is ended from outside: by a termination signal on
-// Linux (SIGINT, SIGTERM, SIGHUP), by a console control event on Windows
-// (Ctrl+C, Ctrl+Break, closing the window, log-off, shut-down). Every cleanup
-// registered at that moment runs, the latest first, and the process ends with
-// the system's exit code for it (128 + the signal's number on Linux,
+// Linux (SIGINT, SIGTERM, SIGHUP, SIGQUIT), by a console control event on
+// Windows (Ctrl+C, Ctrl+Break, closing the window, log-off, shut-down). Every
+// cleanup registered at that moment runs, the latest first, and the process
+// ends with the system's exit code for it (128 + the signal's number on Linux,
 // 0xC000013A on Windows).
+//
+// Running out of memory ends the run the same way, on any thread: the cleanups
+// run, "Out of memory." is printed and the exit code is 1.
 class Termination {
 public:
     // A cleanup. On Linux it runs inside a signal handler, so it may only make
@@ -52,6 +55,9 @@ public:
     // Runs every registered cleanup, the latest first: what the handlers do
     // before they end the process.
     void run_cleanups();
+
+    // The instance in force, or null: what the handlers reach.
+    static Termination* active();
 
 private:
     // Lock-free atomics only: a signal handler reads them.

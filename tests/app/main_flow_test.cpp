@@ -96,6 +96,23 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(s.text_at(22, 13, 63), "M106 S210" + std::string(54, ' '));
     EXPECT_EQ(s.text_at(4, 15, 53),
               "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)");
+    // The print summary inside the frame, below the prompts, from the speed typed.
+    const std::string filament = "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)";
+    const std::string duration =
+        "Dur\xE9"
+        "e minimale:   21 h 51 min \xE0 F300 (sans acc\xE9l\xE9rations)";
+    EXPECT_EQ(s.text_at(0, 19, 118),
+              "    " + filament + std::string(118 - 4 - filament.size(), ' '));
+    EXPECT_EQ(s.text_at(0, 20, 118),
+              "    " + duration + std::string(118 - 4 - duration.size(), ' '));
+    for (int column = 4; column < 4 + static_cast<int>(duration.size()); ++column) {
+        EXPECT_EQ(s.cell(column, 19).attribute, TEXT_ATTRIBUTE) << column;
+        EXPECT_EQ(s.cell(column, 20).attribute, TEXT_ATTRIBUTE) << column;
+    }
+    EXPECT_EQ(s.cell(1, 19).attribute, TEXT_ATTRIBUTE | GRID_LVERTICAL) << "frame kept";
+    EXPECT_EQ(s.cell(118, 20).attribute, TEXT_ATTRIBUTE | GRID_RVERTICAL) << "frame kept";
+    EXPECT_EQ(result.summary, (std::vector<std::string>{filament, duration}));
+    EXPECT_EQ(result.written_path, fs::canonical(dir).string() + "/zadudo0.g");
     EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
     EXPECT_EQ(s.text_at(81, 16, 1), "0");
     EXPECT_EQ(s.text_at(87, 17, 3), "210");
@@ -188,6 +205,9 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
     EXPECT_EQ(console.key_waits, 0);
     EXPECT_EQ(console.screen().text_at(4, 15, 7), "       ") << "no completion line";
+    EXPECT_EQ(console.screen().text_at(4, 19, 9), "         ") << "no summary";
+    EXPECT_TRUE(result.summary.empty());
+    EXPECT_EQ(result.written_path, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

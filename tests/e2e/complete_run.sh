@@ -22,12 +22,24 @@ check_cells 15 4 "Fichier créé:     zadudo0.g (dans répertoire courant)"
 check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):  0"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
 check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300"
+# The print summary, inside the frame below the prompts.
+SUMMARY_FILAMENT="Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
+SUMMARY_DURATION="Durée minimale:   21 h 51 min à F300 (sans accélérations)"
+check_cells 19 1 "│  $SUMMARY_FILAMENT"
+check_cells 20 1 "│  $SUMMARY_DURATION"
+check_cells 19 118 "│"
+check_cells 20 118 "│"
 
 type_keys x
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code"
 expect_terminal_restored
 expect_no_temporary
+# The result on the restored terminal, in its encoding (UTF-8): the file with
+# its full path, and the same two summary lines.
+screen_text | grep -qxF "Fichier créé:     $RUN/zadudo0.g" || fail "no result line with the full path"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "summary not printed: $SUMMARY_FILAMENT"
+screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary not printed: $SUMMARY_DURATION"
 
 # The file: the whole object, byte for byte but for the time stamp.
 f="$RUN/zadudo0.g"

@@ -6,21 +6,49 @@ expect_message() {  # the message is printed once the terminal is restored
     screen_text | grep -qF -- "$1" || fail "message not shown: $1"
 }
 
-# The directory is not writable (as an ordinary user: root writes anywhere).
-write_old_file
-start_visor 130 30 "" "setpriv --reuid=65534 --regid=65534 --clear-groups"
-type_entries 0 210 300
-code=$(wait_exit)
-[ "$code" = 1 ] || fail "unwritable directory: exit code $code"
-expect_message "Cannot create zadudo0.g: Permission denied"
-expect_terminal_restored
+# Refused as soon as the values are in, before anything is generated: each case
+# sets up the run directory, runs the program as ROOT_OR_USER, and expects the
+# message within a few seconds.
+AS_NOBODY="setpriv --reuid=65534 --regid=65534 --clear-groups"
+refused_before_generating() {  # description, set-up commands, wrapper, message
+    write_old_file
+    eval "$2"
+    start_visor 130 30 "" "$3"
+    type_entries 0 210 300
+    code=$(wait_exit 5)
+    [ "$code" = 1 ] || fail "$1: exit code $code"
+    expect_message "$4"
+    expect_terminal_restored
+    expect_no_temporary
+    echo "ok $1"
+}
+refused_before_generating "unwritable directory" "chmod 755 '$RUN'" "$AS_NOBODY" \
+    "Cannot create a temporary file in $RUN for zadudo0.g: Permission denied"
 expect_old_file
-expect_no_temporary
-echo "ok unwritable directory"
+refused_before_generating "read-only zadudo0.g" "chmod 777 '$RUN'; chmod 444 '$RUN/zadudo0.g'" \
+    "$AS_NOBODY" "Cannot create zadudo0.g: Permission denied"
+expect_old_file
+chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
+refused_before_generating "zadudo0.g is a directory" "rm -f '$RUN/zadudo0.g'; mkdir '$RUN/zadudo0.g'" \
+    "" "Cannot create zadudo0.g: Is a directory"
+rmdir "$RUN/zadudo0.g"
 
-# The file size limit is reached in the middle of a run (a stand-in for a full disk).
+# A writable file that is replaced keeps its permission bits.
 write_old_file
-start_visor 130 30 "ulimit -f 20000; trap '' XFSZ;"
+chmod 600 "$RUN/zadudo0.g"
+start_visor 130 30
+type_entries 0 210 300
+wait_for "Fichier créé" 180
+type_keys x
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "replacing a 0600 file: exit code $code"
+[ "$(stat -c %a "$RUN/zadudo0.g")" = 600 ] || fail "mode $(stat -c %a "$RUN/zadudo0.g"), expected 600"
+echo "ok permissions kept"
+
+# The file size limit is reached in the middle of a run (a stand-in for a full
+# disk); SIGXFSZ must not kill the program.
+write_old_file
+start_visor 130 30 "" "prlimit --fsize=10000000"
 type_entries 0 210 300
 code=$(wait_exit 120)
 [ "$code" = 1 ] || fail "file size limit: exit code $code"
@@ -30,6 +58,20 @@ expect_terminal_restored
 expect_old_file
 expect_no_temporary
 echo "ok file size limit"
+
+# Too little memory: no crash, a message, the terminal restored. Where the
+# memory runs out varies from run to run (address layout): allocating, or the
+# generator thread's stack.
+write_old_file
+start_visor 130 30 "" "prlimit --as=14000000"
+type_entries 0 210 300
+code=$(wait_exit 60)
+[ "$code" = 1 ] || fail "memory limit: exit code $code"
+screen_text | grep -qE "^(Out of memory\.|Cannot create thread\.)$" || fail "memory limit: no message"
+expect_terminal_restored
+expect_old_file
+expect_no_temporary
+echo "ok memory limit"
 
 # Standard output or input not a terminal, or no usable terminal type.
 check_not_a_terminal() {  # description, shell commands before, redirections, output file

@@ -1,6 +1,6 @@
-# Ctrl+C, SIGTERM and SIGHUP in the middle of a run, and Ctrl+C on the entry
-# screen: exit code 128 + signal, terminal restored, the previous file intact,
-# no temporary file.
+# Ctrl+C, Ctrl+\, SIGTERM, SIGHUP and SIGQUIT in the middle of a run, and Ctrl+C
+# on the entry screen: exit code 128 + signal, terminal restored, the previous
+# file intact, no temporary file.
 source "$(dirname "$0")/lib.sh" "$@"
 
 interrupt_mid_run() {
@@ -9,8 +9,8 @@ interrupt_mid_run() {
     start_visor 130 30
     type_entries 0 210 300
     wait_for "|=====" 60  # generating, several marks in
-    if [ "$how" = C-c ]; then
-        type_keys C-c
+    if [ "${how:0:2}" = C- ]; then
+        type_keys "$how"
     else
         kill -s "$how" "$(cat "$WORK/pid")"
     fi
@@ -25,6 +25,8 @@ interrupt_mid_run() {
 interrupt_mid_run C-c 130
 interrupt_mid_run TERM 143
 interrupt_mid_run HUP 129
+interrupt_mid_run 'C-\' 131
+interrupt_mid_run QUIT 131
 
 write_old_file
 start_visor 130 30

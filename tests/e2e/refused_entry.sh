@@ -24,21 +24,24 @@ sleep 0.5
 screen_text | grep -qF "température" && fail "Backspace did not restart the screen"
 screen_text | grep -qF "Erreur" && fail "an abort shows no message"
 
-# Delete in the third field, after Shift+3.
+# Delete in the third field, after Shift+3, which types nothing.
 wait_for "Entrez valeur calibrage plateau"
 type_keys 0 Enter
 wait_for "température chauffe"
 type_keys 2 1 0 Enter
 wait_for "vitesse d'impression"
-type_keys '#' DC
+type_keys '#'
+check_cells 18 79 " "
+type_keys DC
 sleep 0.5
 screen_text | grep -qF "vitesse" && fail "Delete did not restart the screen"
 
-# Shift+1 types 1; then Ctrl+C on the entry screen.
+# Symbols type nothing, whatever the keyboard: of the AZERTY top row without
+# Shift only the minus types, and US Shift+1 nothing; then Ctrl+C on the entry screen.
 wait_for "Entrez valeur calibrage plateau"
-type_keys '!' 2
+type_keys '&' 'é' '"' "'" '(' '-' 'è' '_' 'ç' 'à' '!' 2
 sleep 0.3
-check_cells 16 81 "12 "
+check_cells 16 81 "-2 "
 type_keys C-c
 code=$(wait_exit)
 [ "$code" = 130 ] || fail "exit code $code after Ctrl+C"

@@ -20,6 +20,10 @@ type_keys 3 0 0 Enter
 wait_for "|=====" 60
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 80 x 24)" 5
+tmx resize-window -t t -x 40 -y 10
+wait_for "Minimum 119 x 22, actuellement 40 x 10" 5
+tmx resize-window -t t -x 20 -y 5
+wait_for "Min 119x22 ici 20x5" 5
 tmx resize-window -t t -x 125 -y 26
 sleep 0.5
 screen_text | grep -qF "Agrandissez" && fail "the notice stayed"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "support/line_kinds.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -185,8 +186,7 @@ TEST(Emitter, TextsAreWrittenAsTyped) {
 }
 
 TEST(Emitter, Header) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    use_utc_time_zone();
     Fixture f("0.3", "210", "300");
     f.emitter.write_header(1767603787);  // Mon 5 Jan 2026 09:03:07 UTC
     ASSERT_EQ(f.sink.lines.size(), 5u);

@@ -9,6 +9,7 @@
 #include "gcode/emitter.h"
 #include "platform/c_locale.h"
 #include "support/line_kinds.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -49,11 +50,27 @@ struct StampCase {
     const char* text;
 };
 
+// A std::tm from its nine standard fields in their order; fields a system adds are zero.
+std::tm make_tm(int sec, int min, int hour, int mday, int mon, int year, int wday, int yday,
+                int isdst) {
+    std::tm t{};
+    t.tm_sec = sec;
+    t.tm_min = min;
+    t.tm_hour = hour;
+    t.tm_mday = mday;
+    t.tm_mon = mon;
+    t.tm_year = year;
+    t.tm_wday = wday;
+    t.tm_yday = yday;
+    t.tm_isdst = isdst;
+    return t;
+}
+
 TEST(Timestamp, CLocaleNamesAndSpacePaddedDay) {
     const StampCase cases[] = {
-        {{7, 3, 9, 5, 0, 126, 1, 4, 0, 0, nullptr}, "Mon Jan  5 09:03:07 2026"},
-        {{59, 59, 23, 12, 11, 126, 6, 345, 0, 0, nullptr}, "Sat Dec 12 23:59:59 2026"},
-        {{0, 0, 0, 1, 0, 70, 4, 0, 0, 0, nullptr}, "Thu Jan  1 00:00:00 1970"},
+        {make_tm(7, 3, 9, 5, 0, 126, 1, 4, 0), "Mon Jan  5 09:03:07 2026"},
+        {make_tm(59, 59, 23, 12, 11, 126, 6, 345, 0), "Sat Dec 12 23:59:59 2026"},
+        {make_tm(0, 0, 0, 1, 0, 70, 4, 0, 0), "Thu Jan  1 00:00:00 1970"},
     };
     for (const StampCase& c : cases) {
         char buffer[40];
@@ -63,7 +80,10 @@ TEST(Timestamp, CLocaleNamesAndSpacePaddedDay) {
 
 // Under a French locale, printf and atof use a decimal comma; the output must not.
 TEST(CommaLocale, NumbersAndDatesStayInTheCLocale) {
-    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "fr_FR.UTF-8 is not installed";
+    // The French locale by its Linux name, then by its Windows name.
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8") && !std::setlocale(LC_ALL, "French_France.1252")) {
+        GTEST_SKIP() << "no French locale is installed";
+    }
     char check[16];
     std::snprintf(check, sizeof check, "%.1f", 0.5);
     ASSERT_STREQ(check, "0,5") << "the locale did not switch to a decimal comma";
@@ -76,8 +96,7 @@ TEST(CommaLocale, NumbersAndDatesStayInTheCLocale) {
     std::strcpy(texts.speed_text, "300");
     CollectingSink sink;
     GcodeEmitter emitter(texts, sink);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    use_utc_time_zone();
     emitter.write_header(1767603787);  // Mon 5 Jan 2026 09:03:07 UTC
     emitter.write_preamble();
     std::setlocale(LC_ALL, "C");

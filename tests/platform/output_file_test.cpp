@@ -98,18 +98,47 @@ TEST_F(OutputFileTest, MissingDirectoryIsReported) {
     OutputFile file(termination);
     std::string error;
     EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, &error));
-    EXPECT_NE(error.find("Cannot create"), std::string::npos) << error;
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error, "Cannot create a temporary file in " + (dir / "missing").string() + " for " +
+                         (dir / "missing" / "zadudo0.g").string() +
+                         ": No such file or directory");
 }
 
 TEST_F(OutputFileTest, NotEnoughRoomIsReportedBeforeWriting) {
     write_old();
     OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(target, uint64_t{1} << 62, &error));
-    EXPECT_NE(error.find("Not enough free space"), std::string::npos) << error;
+    EXPECT_FALSE(file.create(target, uint64_t{4} << 60, &error));
+    const std::string start = "Not enough free space for " + target.string() +
+                              ": the new file (about 4611686018428 MB) is written beside the "
+                              "current one until it replaces it, and only ";
+    EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - 13), " MB are free.") << error;
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
+    fs::create_directory(target);
+    OutputFile file(termination);
+    std::string error;
+    EXPECT_FALSE(file.create(target, 0, &error));
+    EXPECT_EQ(error, "Cannot create " + target.string() + ": Is a directory");
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFileTest, TheReplacedFileKeepsItsPermissions) {
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        write_old();
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        OutputFile file(termination);
+        std::string error;
+        ASSERT_TRUE(file.create(target, 0, &error)) << error;
+        ASSERT_TRUE(file.commit(&error)) << error;
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 // A file larger than the file size limit: the failure shows either at a write,

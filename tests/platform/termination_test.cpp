@@ -65,7 +65,8 @@ TEST_P(TerminationSignals, CleanupsStillRegisteredRunLatestFirstThenTheProcessEn
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals,
                          testing::Values(SignalCase{"interrupt", SIGINT},
                                          SignalCase{"terminate", SIGTERM},
-                                         SignalCase{"hang_up", SIGHUP}),
+                                         SignalCase{"hang_up", SIGHUP},
+                                         SignalCase{"quit", SIGQUIT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Termination, ARegistrationMovedKeepsItsCleanupAndAFreedPlaceIsReused) {
@@ -86,6 +87,36 @@ TEST(Termination, ARegistrationMovedKeepsItsCleanupAndAFreedPlaceIsReused) {
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EQ(trace.read_all(), "a");
+}
+
+TEST(Termination, BrokenPipesAndFileSizeLimitsAreLeftToTheFailingWrite) {
+    auto child = [] {
+        Termination termination;
+        raise(SIGPIPE);
+        raise(SIGXFSZ);
+        std::_Exit(7);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(7), "");
+}
+
+char* volatile kept_allocation = nullptr;  // the allocation cannot be left out
+
+TEST(Termination, OutOfMemoryRunsTheCleanupsAndSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator reports the failure itself";
+#endif
+    Trace trace;
+    auto child = [&] {
+        dup2(trace.fds[1], STDOUT_FILENO);
+        Termination termination;
+        Named a{trace.fds[1], 'a'};
+        Termination::Registration ra = termination.add(write_name, &a);
+        volatile size_t huge = size_t{1} << 60;
+        kept_allocation = new char[huge];
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(trace.read_all(), "aOut of memory.\n");
 }
 
 TEST(Termination, PutsBackTheHandlersItFound) {

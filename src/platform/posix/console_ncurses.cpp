@@ -20,15 +20,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
-#include "platform/posix/terminal_keys.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/size_notice.h"
+#include "platform/posix/terminal_console.h"
+#include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminfo_keys.h"
 #include "platform/termination.h"
 
 namespace {
@@ -37,13 +43,30 @@ constexpr int LAYOUT_COLUMNS = 119;
 constexpr int LAYOUT_ROWS = 22;
 constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
-// Keypad keys in application mode, which terminfo does not name, decoded to
-// codes of our own above the curses key codes.
-constexpr int VK_KEY_BASE = KEY_MAX + 1;
+// How long the rest of a key's bytes may take after an ESC: a lone ESC is the
+// Escape key.
+constexpr int ESCAPE_DELAY_MS = 25;
+
+// A title stack (XTWINOPS 22 and 23), which xterm, tmux and VTE keep and
+// other terminals ignore: the operator's title comes back at the end.
+constexpr char PUSH_TITLE[] = "\033[22;0t";
+constexpr char POP_TITLE[] = "\033[23;0t";
 
 volatile sig_atomic_t resize_pending = 0;
 void on_resize(int) {
     resize_pending = 1;
+}
+
+// After SIGSTOP and SIGCONT the shell has put the terminal back to its own
+// modes; the tool's are applied again and the screen drawn anew.
+volatile sig_atomic_t continued_pending = 0;
+void on_continue(int) {
+    continued_pending = 1;
+}
+
+void write_all(int fd, const char* text, size_t length) {
+    ssize_t ignored = ::write(fd, text, length);
+    (void)ignored;
 }
 
 long now_ns() {
@@ -62,40 +85,10 @@ std::string capability(const char* name) {
     return valid_capability(s) ? s : "";
 }
 
-uint16_t function_key(wint_t k) {
-    if (k > static_cast<wint_t>(VK_KEY_BASE)) return static_cast<uint16_t>(k - VK_KEY_BASE);
-    switch (k) {
-        case KEY_BACKSPACE: return vk::BACK;
-        case KEY_DC: return vk::DELETE_KEY;
-        case KEY_ENTER: return vk::RETURN;
-        case KEY_B2:
-        case KEY_CLEAR: return vk::CLEAR;
-        case KEY_BREAK: return vk::CANCEL;
-        case KEY_RESIZE: return 0;  // not a key
-        default: return vk::OTHER;
-    }
-}
-
-// What a termination writes and sets to give the terminal back. A signal
-// handler reads it: fixed storage only, the length stored last.
-struct TerminalRestore {
-    int fd = -1;
-    termios modes{};
-    char reset[256] = {};
-    std::atomic<size_t> reset_length{0};
-};
-
-// The cleanup on termination: write and tcsetattr are async-signal-safe.
-void restore_terminal(void* context) {
-    const auto* r = static_cast<const TerminalRestore*>(context);
-    ssize_t ignored = ::write(r->fd, r->reset, r->reset_length.load());
-    (void)ignored;
-    tcsetattr(r->fd, TCSAFLUSH, &r->modes);
-}
-
 class TerminalConsole final : public Console {
 public:
-    explicit TerminalConsole(Termination& termination) : termination_(termination) {}
+    TerminalConsole(Termination& termination, int input_fd, int output_fd)
+        : termination_(termination), input_fd_(input_fd), output_fd_(output_fd) {}
     bool open();
     ~TerminalConsole() override;
 
@@ -112,22 +105,32 @@ protected:
 private:
     void present();
     void follow_resize();
+    void take_back_terminal();
     void draw_row(int row, int width);
     void draw_size_notice();
     cchar_t frame_character(int column, int row, short pair) const;
-    void pump_input();
+    bool pump_input(int timeout_ms);
 
     Termination& termination_;
+    const int input_fd_;
+    const int output_fd_;
+    FILE* input_file_ = nullptr;  // what curses is given for the two descriptors
+    FILE* output_file_ = nullptr;
+    bool owns_files_ = false;
     TerminalRestore restore_;
     Termination::Registration restore_registration_;
     SCREEN* terminal_ = nullptr;
+    KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
+    termios program_modes_{};  // as the first drawing left them: curses sets some lazily
+    bool program_modes_saved_ = false;
+    bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
 };
 
 bool TerminalConsole::open() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (!isatty(input_fd_) || !isatty(output_fd_)) return false;
     const char* term = std::getenv("TERM");
     if (!term || !*term) return false;
 
@@ -140,10 +143,19 @@ bool TerminalConsole::open() {
     }
 
     // The modes as they are before curses changes them, restored on termination.
-    restore_.fd = STDOUT_FILENO;
+    restore_.fd = output_fd_;
     if (tcgetattr(restore_.fd, &restore_.modes) != 0) return false;
     restore_registration_ = termination_.add(restore_terminal, &restore_);
-    terminal_ = newterm(nullptr, stdout, stdin);
+    if (input_fd_ == STDIN_FILENO && output_fd_ == STDOUT_FILENO) {
+        output_file_ = stdout;
+        input_file_ = stdin;
+    } else {
+        output_file_ = fdopen(dup(output_fd_), "w");
+        input_file_ = fdopen(dup(input_fd_), "r");
+        owns_files_ = true;
+        if (!output_file_ || !input_file_) return false;
+    }
+    terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
     if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
@@ -153,8 +165,8 @@ bool TerminalConsole::open() {
         return false;
     }
     // What a termination writes to undo the full-screen mode.
-    const std::string reset =
-        capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
+    const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                              capability("rmcup") + POP_TITLE;
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
@@ -163,20 +175,20 @@ bool TerminalConsole::open() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Keypad transmit mode, so that keypad keys send sequences of their own.
+    // The input bytes are read and decoded here, not by curses, which must not
+    // look at them either.
     keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    static const struct {
-        const char* sequence;
-        uint16_t key;
-    } KEYPAD[] = {
-        {"\033Op", vk::NUMPAD_0},     {"\033Oq", vk::NUMPAD_0 + 1}, {"\033Or", vk::NUMPAD_0 + 2},
-        {"\033Os", vk::NUMPAD_0 + 3}, {"\033Ot", vk::NUMPAD_0 + 4}, {"\033Ou", vk::NUMPAD_0 + 5},
-        {"\033Ov", vk::NUMPAD_0 + 6}, {"\033Ow", vk::NUMPAD_0 + 7}, {"\033Ox", vk::NUMPAD_0 + 8},
-        {"\033Oy", vk::NUMPAD_0 + 9}, {"\033Om", vk::SUBTRACT},     {"\033On", vk::DECIMAL},
-        {"\033Ol", vk::DECIMAL},      {"\033OM", vk::RETURN},       {"\033Oj", vk::MULTIPLY},
-        {"\033Ok", vk::ADD},          {"\033Oo", vk::DIVIDE},       {"\033[3~", vk::DELETE_KEY}};
-    for (const auto& k : KEYPAD) define_key(k.sequence, VK_KEY_BASE + k.key);
+    typeahead(-1);
+    decoder_ = KeyDecoder(terminfo_key_strings());
+    // No flow control while the tool owns the terminal: Ctrl+S would stop its
+    // output and, with it, the whole run. Curses keeps these as its program modes.
+    termios modes{};
+    tcgetattr(input_fd_, &modes);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
 
     if (has_colors()) {
         start_color();
@@ -193,9 +205,11 @@ bool TerminalConsole::open() {
     }
 
     struct sigaction action {};
-    action.sa_handler = on_resize;
     sigemptyset(&action.sa_mask);
+    action.sa_handler = on_resize;
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_continue;
+    sigaction(SIGCONT, &action, nullptr);
 
     erase();
     screen_.clear();
@@ -203,19 +217,25 @@ bool TerminalConsole::open() {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (!terminal_) return;
-    present();
-    endwin();
-    delscreen(terminal_);
+    if (terminal_) {
+        present();
+        endwin();
+        delscreen(terminal_);
+        write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
+    }
+    if (owns_files_) {
+        if (output_file_) std::fclose(output_file_);
+        if (input_file_) std::fclose(input_file_);
+    }
 }
 
 void TerminalConsole::set_title(const char* title) {
-    std::string osc = std::string("\033]0;") + title + "\007";
-    ssize_t ignored = ::write(STDOUT_FILENO, osc.data(), osc.size());
-    (void)ignored;
+    const std::string osc = std::string("\033]0;") + title + "\007";
+    write_all(output_fd_, osc.data(), osc.size());
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
+    cursor_visible_ = visible;
     curs_set(visible ? 1 : 0);
 }
 
@@ -226,7 +246,7 @@ void TerminalConsole::screen_changed() {
 void TerminalConsole::follow_resize() {
     resize_pending = 0;
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resizeterm(size.ws_row, size.ws_col);
     }
     erase();
@@ -234,7 +254,17 @@ void TerminalConsole::follow_resize() {
     screen_.mark_all_dirty();
 }
 
+void TerminalConsole::take_back_terminal() {
+    continued_pending = 0;
+    if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
+    const std::string modes = capability("smkx") + (cursor_visible_ ? "" : capability("civis"));
+    write_all(output_fd_, modes.data(), modes.size());
+    clearok(curscr, TRUE);
+    screen_.mark_all_dirty();
+}
+
 void TerminalConsole::present() {
+    if (continued_pending) take_back_terminal();
     if (resize_pending) follow_resize();
     const int width = std::min(COLS, ScreenBuffer::WIDTH);
     const int height = std::min(LINES, ScreenBuffer::HEIGHT);
@@ -244,6 +274,7 @@ void TerminalConsole::present() {
     }
     if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
     refresh();
+    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
     last_present_ns_ = now_ns();
 }
 
@@ -295,32 +326,41 @@ void TerminalConsole::draw_row(int row, int width) {
 }
 
 void TerminalConsole::draw_size_notice() {
-    wchar_t notice[160];
-    std::swprintf(notice, 160,
-                  L" Agrandissez la fenêtre : %d x %d au minimum (actuellement %d x %d) ",
-                  LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
-    attr_t attributes = A_REVERSE;
-    attr_set(attributes, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
-    mvaddnwstr(LINES - 1, 0, notice, COLS);
+    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    attr_set(A_REVERSE, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
+    mvaddnwstr(LINES - 1, 0, notice.c_str(), COLS);
     clrtoeol();
     attr_set(A_NORMAL, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
 }
 
-void TerminalConsole::pump_input() {
-    wint_t c = 0;
-    for (int kind; (kind = wget_wch(stdscr, &c)) != ERR;) {
-        uint16_t key =
-            kind == KEY_CODE_YES ? function_key(c) : character_key(static_cast<uint32_t>(c));
-        if (key == 0) continue;
+// Waits up to `timeout_ms` (-1: without end) for input bytes and decodes them
+// into key events; a wait that times out ends a pending key. Returns false once
+// the input has ended.
+bool TerminalConsole::pump_input(int timeout_ms) {
+    pollfd input{input_fd_, POLLIN, 0};
+    const int ready = poll(&input, 1, timeout_ms);
+    if (ready < 0) return true;  // a signal: a resize is drawn at the next turn
+    std::vector<uint16_t> keys;
+    if (ready == 0) {
+        decoder_.finish(keys);
+    } else {
+        if (input.revents & (POLLERR | POLLNVAL)) return false;
+        char bytes[256];
+        const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
+        if (count == 0) return false;  // end of input: the terminal hung up
+        if (count < 0) return errno == EINTR || errno == EAGAIN;
+        decoder_.feed(bytes, static_cast<size_t>(count), keys);
+    }
+    for (uint16_t key : keys) {
         events_.push_back({key, true});
         events_.push_back({key, false});  // a terminal reports no releases
     }
+    return true;
 }
 
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
     if (capacity <= 0) return 0;
     for (;;) {
-        pump_input();
         if (!events_.empty()) {
             // One event per read: the key's press, then its release.
             events[0] = events_.front();
@@ -328,23 +368,15 @@ int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
             return 1;
         }
         present();
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int ready = poll(&input, 1, -1);
-        if (ready < 0) continue;  // a signal: a resize is drawn at the next turn
-        if (input.revents & (POLLERR | POLLNVAL)) break;
-        if (input.revents & (POLLIN | POLLHUP)) {
-            pump_input();
-            int waiting = 0;
-            if (events_.empty() && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-                break;  // readable with nothing to read: the input has ended
-            }
-        }
+        // The rest of an unfinished key has only the escape delay to come.
+        if (!pump_input(decoder_.pending() ? ESCAPE_DELAY_MS : -1)) break;
     }
     return -1;
 }
 
 void TerminalConsole::flush_input() {
     events_.clear();
+    decoder_.clear();
     flushinp();
 }
 
@@ -352,7 +384,7 @@ void TerminalConsole::sleep_ms(int milliseconds) {
     present();
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
     while (nanosleep(&left, &left) != 0) {
-        if (resize_pending) present();
+        if (resize_pending || continued_pending) present();
     }
 }
 
@@ -367,7 +399,12 @@ void TerminalConsole::wait_for_key() {
 }  // namespace
 
 std::unique_ptr<Console> open_terminal_console(Termination& termination) {
-    auto console = std::make_unique<TerminalConsole>(termination);
+    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO);
+}
+
+std::unique_ptr<Console> open_terminal_console_on(Termination& termination, int input_fd,
+                                                  int output_fd) {
+    auto console = std::make_unique<TerminalConsole>(termination, input_fd, output_fd);
     if (!console->open()) return nullptr;
     return console;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -17,6 +18,20 @@ std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory that holds `path`, absolute, for messages.
+std::string absolute_directory_of(const std::string& path) {
+    std::string dir = directory_of(path);
+    char* resolved = ::realpath(dir.c_str(), nullptr);
+    if (!resolved) return dir;
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+uint64_t megabytes_up(uint64_t bytes) {
+    return (bytes + 999999) / 1000000;
 }
 
 std::string describe(const char* what, const std::string& path, int error_number) {
@@ -37,34 +52,75 @@ OutputFile::~OutputFile() {
 bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string* err) {
     remove_temporary();
     path_ = path;
+    // What can be known before generating is checked now, not after 131 MB.
+    struct stat old {};
+    const bool replacing = ::lstat(path.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        *err = describe("Cannot create", path, EISDIR);
+        return false;
+    }
+    if (!open_temporary(err)) return false;
+    const size_t slash = path.rfind('/');
+    absolute_path_ = absolute_directory_of(path) + "/" +
+                     (slash == std::string::npos ? path : path.substr(slash + 1));
+    if (replacing && S_ISREG(old.st_mode)) {
+        // A read-only file is refused as creating a file over it would be; a
+        // writable one passes its permissions on to the new file.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            *err = describe("Cannot create", path, errno);
+            remove_temporary();
+            return false;
+        }
+        ::fchmod(fd_, old.st_mode & 07777);
+    }
+    return check_room(expected_size, replacing, err);
+}
+
+bool OutputFile::open_temporary(std::string* err) {
     std::random_device seed;
     std::mt19937 random(seed());
     // O_EXCL with 0666 (less the umask): a fresh name that no link can redirect,
-    // with the permissions that a plainly created file would get.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    // with the permissions that a plainly created file would get. It is
+    // registered for removal before it exists, so that no signal can leave it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        temp_path_ = path + suffix;
+        temp_path_ = path_ + suffix;
+        cleanup_ = termination_.add(unlink_path, temp_path_.data());
         fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+        if (fd_ >= 0) {
+            used_ = 0;
+            write_error_.clear();
+            return true;
+        }
+        const int error_number = errno;
+        cleanup_.clear();
+        if (error_number != EEXIST) {
+            temp_path_.clear();
+            *err = "Cannot create a temporary file in " + absolute_directory_of(path_) + " for " +
+                   path_ + ": " + std::strerror(error_number);
+            return false;
+        }
     }
-    if (fd_ < 0) {
-        *err = describe("Cannot create", path, errno);
-        temp_path_.clear();
-        return false;
-    }
-    cleanup_ = termination_.add(unlink_path, temp_path_.data());
+    temp_path_.clear();
+    *err = describe("Cannot create", path_, EEXIST);
+    return false;
+}
+
+bool OutputFile::check_room(uint64_t expected_size, bool replacing, std::string* err) {
     struct statvfs fs {};
-    if (fstatvfs(fd_, &fs) == 0 &&
-        static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < expected_size) {
-        *err = "Not enough free space for " + path + ": about " +
-               std::to_string(expected_size / 1000000 + 1) + " MB are needed.";
-        remove_temporary();
-        return false;
-    }
-    used_ = 0;
-    write_error_.clear();
-    return true;
+    if (fstatvfs(fd_, &fs) != 0) return true;  // nothing to go by: the writes will tell
+    const uint64_t available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (available >= expected_size) return true;
+    const std::string needed = std::to_string(megabytes_up(expected_size));
+    const std::string free_text = std::to_string(available / 1000000);
+    *err = "Not enough free space for " + path_ + ": " +
+           (replacing ? "the new file (about " + needed +
+                            " MB) is written beside the current one until it replaces it,"
+                      : "about " + needed + " MB are needed,") +
+           " and only " + free_text + " MB are free.";
+    remove_temporary();
+    return false;
 }
 
 bool OutputFile::flush_buffer(std::string* err) {

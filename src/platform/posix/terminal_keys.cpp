@@ -1,26 +1,15 @@
 #include "platform/posix/terminal_keys.h"
 
-#include <cstring>
-
 #include "platform/keys.h"
 
 uint16_t character_key(uint32_t c) {
-    static const char SHIFTED_DIGITS[] = ")!@#$%^&*(";
     if (c >= '0' && c <= '9') return static_cast<uint16_t>(vk::DIGIT_0 + (c - '0'));
     if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(vk::LETTER_A + (c - 'a'));
     if (c >= 'A' && c <= 'Z') return static_cast<uint16_t>(vk::LETTER_A + (c - 'A'));
-    if (c > 0 && c < 128) {
-        if (const char* p = std::strchr(SHIFTED_DIGITS, static_cast<int>(c))) {
-            return static_cast<uint16_t>(vk::DIGIT_0 + (p - SHIFTED_DIGITS));
-        }
-    }
     switch (c) {
-        case '-':
-        case '_': return vk::OEM_MINUS;
-        case ',':
-        case '<': return vk::OEM_COMMA;
-        case '.':
-        case '>': return vk::OEM_PERIOD;
+        case '-': return vk::OEM_MINUS;
+        case ',': return vk::OEM_COMMA;
+        case '.': return vk::OEM_PERIOD;
         case '\n':
         case '\r': return vk::RETURN;
         case 127:

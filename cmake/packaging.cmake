@@ -1,0 +1,33 @@
+# Installation and packages: the tool in bin/, its README and its manual page
+# in share/. `cpack -G DEB` makes the Debian package from a built tree.
+include(GNUInstallDirs)
+
+if(TARGET visor)
+  install(TARGETS visor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/visor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_PACKAGE_NAME visor)
+set(CPACK_PACKAGE_VENDOR "Visor G-code tool developers")
+set(CPACK_PACKAGE_CONTACT "Visor G-code tool developers <visor@example.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "G-code writer for a visor printed on a filament 3D printer")
+set(CPACK_PACKAGE_DESCRIPTION "\
+An interactive console tool that writes a ready-to-print G-code file for\n\
+one fixed 3D-printed object, a visor with holes. On one French-language\n\
+screen the operator types the bed calibration height, the hot-end\n\
+temperature and the print speed; the tool then writes zadudo0.g in the\n\
+current directory, showing each line and a progress bar, and ends with\n\
+the filament used and the least print time.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The library packages the tool needs, found by dpkg-shlibdeps (from dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(UNIX)
+  set(CPACK_GENERATOR DEB)
+endif()
+
+include(CPack)

@@ -1,0 +1,80 @@
+#include "app/command_line.h"
+
+#include <cstring>
+
+#include "platform/terminal_text.h"
+
+#ifndef VISOR_VERSION
+#error "VISOR_VERSION is set by the build from the project's version"
+#endif
+
+namespace {
+
+// ISO 8859-1, like every text of the tool; the accented letters as octal escapes
+// (\351 é, \350 è, \340 à), which no following letter can lengthen.
+const char USAGE[] =
+    "Usage: visor [--help | --version]\n"
+    "\n"
+    "visor \351crit le G-code d'un objet fixe, une visi\350re avec trous pour\n"
+    "carreaux, pour une imprimante 3D \340 filament. Sans argument, il demande\n"
+    "dans le terminal la hauteur de calibrage du plateau, la temp\351rature de\n"
+    "chauffe et la vitesse d'impression, puis \351crit le fichier zadudo0.g dans\n"
+    "le r\351pertoire courant.\n"
+    "\n"
+    "  --help     affiche cette aide\n"
+    "  --version  affiche la version\n"
+    "\n"
+    "Codes de sortie : 0 ex\351cution compl\350te ; 1 \351chec, avec un message ;\n"
+    "2 arguments invalides ; 255 pas de terminal utilisable ; 128+n fin par le\n"
+    "signal n.\n"
+    "\n"
+    "visor writes the G-code of one fixed object, a visor with holes, for a\n"
+    "filament 3D printer. Without arguments it asks, in the terminal, for the\n"
+    "bed calibration height, the hot-end temperature and the print speed, then\n"
+    "writes the file zadudo0.g in the current directory.\n"
+    "\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n"
+    "255 no usable terminal; 128+n ended by signal n.\n";
+
+void put(const std::string& latin1, std::FILE* stream) {
+    const std::string text = terminal_text(latin1);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+    if (argc <= 1) return {};
+    const char* first = argv[1];
+    if (argc == 2 && std::strcmp(first, "--help") == 0) return {CommandAction::HELP, ""};
+    if (argc == 2 && std::strcmp(first, "--version") == 0) return {CommandAction::VERSION, ""};
+    const bool first_known =
+        std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
+    return {CommandAction::USAGE_ERROR, first_known ? argv[2] : first};
+}
+
+std::string usage_text() {
+    return USAGE;
+}
+
+std::string version_text() {
+    return std::string("visor ") + VISOR_VERSION + "\n";
+}
+
+int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* err) {
+    switch (command.action) {
+        case CommandAction::HELP: put(usage_text(), out); return 0;
+        case CommandAction::VERSION: put(version_text(), out); return 0;
+        case CommandAction::RUN:
+        case CommandAction::USAGE_ERROR: break;
+    }
+    // The argument as it came, in whatever encoding the shell gave it.
+    std::fprintf(err, "visor: argument non reconnu / unknown argument: '%s'\n\n",
+                 command.refused.c_str());
+    put(usage_text(), err);
+    return EXIT_BAD_ARGUMENTS;
+}

@@ -1,0 +1,44 @@
+#include <langinfo.h>
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/terminal_text.h"
+
+namespace {
+
+bool writes_utf8() {
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)) return true;
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
+
+std::string terminal_text(std::string_view latin1) {
+    const bool utf8 = writes_utf8();
+    std::string out;
+    out.reserve(latin1.size() * 2);
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (const char c : latin1) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80) {
+            out += c;
+        } else if (utf8) {  // ISO 8859-1 bytes are the first 256 code points
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
+            if (n == static_cast<size_t>(-1)) {
+                out += '?';
+                state = std::mbstate_t{};
+            } else {
+                out.append(bytes, n);
+            }
+        }
+    }
+    return out;
+}

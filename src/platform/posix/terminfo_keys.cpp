@@ -1,0 +1,24 @@
+#include "platform/posix/terminfo_keys.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include "platform/keys.h"
+
+std::vector<TerminalKeyString> terminfo_key_strings() {
+    static const struct {
+        const char* capability;
+        uint16_t key;
+    } KEYS[] = {
+        {"kbs", vk::BACK}, {"kdch1", vk::DELETE_KEY}, {"kent", vk::RETURN}, {"kb2", vk::CLEAR}};
+    std::vector<TerminalKeyString> strings;
+    for (const auto& k : KEYS) {
+        const char* s = tigetstr(const_cast<char*>(k.capability));
+        // tigetstr answers (char*)-1 for a name that is not a string capability.
+        const char* not_string = reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+        if (s != nullptr && s != not_string && *s != '\0') strings.push_back({s, k.key});
+    }
+    return strings;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+// The strings the terminal set up in curses (newterm or setupterm) sends for
+// Backspace, Delete, keypad Enter and the keypad's centre key, as its terminfo
+// description gives them, with their virtual-key codes; keys it leaves out are
+// not listed.
+std::vector<TerminalKeyString> terminfo_key_strings();

@@ -1,0 +1,16 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
+
+void end_process(int exit_code) {
+    std::fflush(stdout);
+    // TerminateProcess stops every thread where it stands, as _exit does on
+    // Linux; ExitProcess would first run the DLL detach routines, which can
+    // wait forever on a lock held by a thread it has just stopped.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
+    // Not reached: TerminateProcess on the own process does not return, but
+    // it is not declared so, and ExitProcess is.
+    ExitProcess(static_cast<UINT>(exit_code));
+}

@@ -1,0 +1,62 @@
+# The command line, without any terminal: --help and --version answer at once,
+# anything else is a usage error.
+# Usage: command_line.sh VISOR VERSION
+set -u
+VISOR=$(readlink -f "$1")
+VERSION=$2
+WORK=$(mktemp -d /tmp/visor_cli_XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+export LC_ALL=C.UTF-8
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Runs the tool in its own session (no controlling terminal), input from
+# /dev/null, in an empty directory; exit code, standard output and error to $WORK.
+run() {
+    mkdir -p "$WORK/run"
+    (cd "$WORK/run" && setsid "$VISOR" "$@" < /dev/null > "$WORK/out" 2> "$WORK/err")
+    echo $? > "$WORK/code"
+    [ -z "$(ls -A "$WORK/run")" ] || fail "$*: left files: $(ls -A "$WORK/run")"
+}
+expect() {  # arguments description, exit code, stdout (or "usage"), stderr (or "usage", "refused X")
+    local what=$1 code=$2 out=$3 err=$4
+    [ "$(cat "$WORK/code")" = "$code" ] || fail "$what: exit code $(cat "$WORK/code")"
+    case $out in
+        usage) head -1 "$WORK/out" | grep -qx "Usage: visor \[--help | --version\]" \
+                   || fail "$what: no usage on standard output" ;;
+        *) [ "$(cat "$WORK/out")" = "$out" ] || fail "$what: standard output '$(cat "$WORK/out")'" ;;
+    esac
+    case $err in
+        "") [ ! -s "$WORK/err" ] || fail "$what: standard error '$(cat "$WORK/err")'" ;;
+        refused*)
+            [ "$(head -1 "$WORK/err")" = "visor: argument non reconnu / unknown argument: '${err#refused }'" ] \
+                || fail "$what: first line of standard error '$(head -1 "$WORK/err")'"
+            sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
+                || fail "$what: no usage on standard error" ;;
+    esac
+}
+
+run --help
+expect "--help" 0 usage ""
+grep -qF "visor écrit le G-code" "$WORK/out" || fail "--help: no French text in UTF-8"
+grep -qF "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;" "$WORK/out" \
+    || fail "--help: no English exit codes"
+grep -qF "255 no usable terminal; 128+n ended by signal n." "$WORK/out" || fail "--help: exit codes"
+
+run --version
+expect "--version" 0 "visor $VERSION" ""
+
+run --verbose
+expect "--verbose" 2 "" "refused --verbose"
+run --help extra
+expect "--help extra" 2 "" "refused extra"
+run -h
+expect "-h" 2 "" "refused -h"
+
+# Without arguments nothing changes: no terminal is no terminal.
+run
+expect "no argument" 255 "GetStdHandle error" ""
+echo "PASS command_line"

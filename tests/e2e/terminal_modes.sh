@@ -1,0 +1,39 @@
+# The terminal as the tool takes it and gives it back: the operator's title
+# comes back at the end, Ctrl+S does not stop the run, and after a stop and a
+# continue (the shell having put its own modes back meanwhile) the tool's modes
+# and its whole screen are there again.
+source "$(dirname "$0")/lib.sh" "$@"
+
+pane_title() { tmx display -p -t t '#{pane_title}'; }
+
+write_old_file
+start_visor 130 30 "printf '\\033]0;operator title\\007';"
+wait_for "Entrez valeur calibrage plateau"
+[ "$(pane_title)" = "Tolvarinecraft | Norva" ] || fail "title while running: $(pane_title)"
+
+pid=$(cat "$WORK/pid")
+tty=$(tmx display -p -t t '#{pane_tty}')
+kill -STOP "$pid"
+stty -F "$tty" sane
+printf 'shell output\r\n' > "$tty"
+kill -CONT "$pid"
+for ((i = 0; i < 50; i++)); do screen_text | grep -qF "shell output" || break; sleep 0.1; done
+screen_text | grep -qF "shell output" && fail "the screen was not drawn again after SIGCONT"
+type_keys 0  # taken at once, without Enter, and not echoed by the terminal
+check_cells 16 81 "0 "
+type_keys Enter
+wait_for "température chauffe"
+type_keys 2 1 0 Enter
+wait_for "vitesse d'impression"
+type_keys 3 0 0 Enter
+wait_for "|=====" 60
+type_keys C-s  # XOFF: with flow control on, the output and the run would stop here
+wait_for "Fichier créé" 180
+type_keys x
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code"
+expect_terminal_restored
+expect_no_temporary
+for ((i = 0; i < 20; i++)); do [ "$(pane_title)" = "operator title" ] && break; sleep 0.1; done
+[ "$(pane_title)" = "operator title" ] || fail "title after the run: $(pane_title)"
+echo "PASS terminal_modes"

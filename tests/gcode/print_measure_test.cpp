@@ -1,0 +1,122 @@
+#include "gcode/print_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gcode/emitter.h"
+#include "gcode/path_set.h"
+#include "gcode/print_program.h"
+
+namespace {
+
+struct MoveCase {
+    const char* name;
+    std::vector<std::string> lines;
+    double length_mm;
+    double minutes;
+};
+
+class MoveMeasureLines : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveMeasureLines, LengthAndTime) {
+    MoveMeasure measure;
+    for (const std::string& line : GetParam().lines) measure.send_line(line.data(), line.size());
+    EXPECT_NEAR(measure.length_mm(), GetParam().length_mm, 1e-9);
+    EXPECT_NEAR(measure.minutes(), GetParam().minutes, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoveMeasureLines,
+    testing::Values(MoveCase{"first_moves_from_an_unknown_position_count_nothing",
+                             {"G90\n", "G1 F300 Z0.300\n", "G1 F300 E0.012 X-90.000 Y-35.000\n"},
+                             0.0,
+                             0.0},
+                    MoveCase{"xy_then_z_straight_lines",
+                             {"G1 F600 X1.000 Y1.000 Z0.300\n", "G1 F600 E0.012 X4.000 Y5.000\n",
+                              "G1 Z0.400\n"},
+                             5.1,
+                             5.1 / 600},
+                    MoveCase{"travel_in_three_axes",
+                             {"G1 F300 X0.000 Y0.000 Z0.000\n", "G1 F300 X1.000 Y-2.000 Z2.000\n"},
+                             3.0,
+                             3.0 / 300},
+                    MoveCase{"x_alone_then_y_alone",
+                             {"G1 F80 X0.000 Y0.000\n", "G1 F80 E0.012 X-0.500\n",
+                              "G1 F80 Y73.200\n", "G1 Y72.400\n"},
+                             0.5 + 73.2 + 0.8,
+                             74.5 / 80},
+                    MoveCase{"extruder_alone_counts_its_travel_both_ways",
+                             {"G1 F100 E2.000 X0.000\n", "G1 E1.000\n", "G1 E2.400\n"},
+                             2.4,
+                             2.4 / 100},
+                    MoveCase{"g92_sets_the_extruder_without_a_move",
+                             {"G1 F100 E5.000 X0.000\n", "G92 E0.0\n", "G1 E1.000\n"},
+                             1.0,
+                             1.0 / 100},
+                    MoveCase{"the_last_feed_rate_stays_in_force",
+                             {"G1 F100 X0.000 Y0.000\n", "G1 F100 X10.000\n", "G1 F200 X20.000\n",
+                              "G1 Y10.000\n"},
+                             30.0,
+                             10.0 / 100 + 10.0 / 200 + 10.0 / 200},
+                    MoveCase{"no_time_before_the_first_feed_rate",
+                             {"G1 X0.000\n", "G1 X2.000\n", "G1 F100 X3.000\n"},
+                             3.0,
+                             1.0 / 100},
+                    MoveCase{
+                        "other_lines_move_nothing",
+                        {"G1 F100 X0.000\n", "; With z_start: 0 heat temp: 210 speed: 300\n",
+                         "M106 S210\n", "M109 S210\n", "G4 S60\n", "G28\n", "G1 F100 X1.000\n"},
+                        1.0,
+                        1.0 / 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ObjectCase {
+    const char* z_start;
+    const char* heat_temp;
+    const char* speed;
+    double minutes;  // the sum over every line of the object, worked out once by hand
+};
+
+class ObjectTime : public testing::TestWithParam<ObjectCase> {};
+
+// The whole object, measured line by line, against the figures the tool keeps:
+// the heights move with z_start, but the lengths only by float rounding.
+TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
+    EntryTexts texts;
+    std::strcpy(texts.z_start_text, GetParam().z_start);
+    std::strcpy(texts.heat_temp_text, GetParam().heat_temp);
+    std::strcpy(texts.speed_text, GetParam().speed);
+    MoveMeasure measure;
+    GcodeEmitter emitter(texts, measure);
+    VisorPathSet paths;
+    build_path_set(paths);
+    write_object(emitter, paths, 0);
+    EXPECT_NEAR(measure.length_mm(), OBJECT_MEASURE.path_mm, 0.05);
+    EXPECT_EQ(emitter.extrusion_e(), OBJECT_MEASURE.final_e);
+    const double feed = std::stod(GetParam().speed);
+    EXPECT_NEAR(measure.minutes(), print_minutes(OBJECT_MEASURE.path_mm, feed), 1e-4);
+    EXPECT_NEAR(measure.minutes(), GetParam().minutes, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ObjectTime,
+                         testing::Values(ObjectCase{"0", "210", "300", 1311.144},
+                                         ObjectCase{"-40", "170", "80", 4916.791},
+                                         ObjectCase{"199.9995", "270", "600", 655.572},
+                                         ObjectCase{"0.0025", "210", "0300", 1311.144}));
+
+TEST(MeasureObject, GivesTheKeptFigures) {
+    const ObjectMeasure measured = measure_object();
+    EXPECT_EQ(measured.path_mm, OBJECT_MEASURE.path_mm);
+    EXPECT_EQ(measured.final_e, OBJECT_MEASURE.final_e);
+}
+
+TEST(PrintMinutes, LengthOverFeedRate) {
+    EXPECT_DOUBLE_EQ(print_minutes(393343.2, 300), 1311.144);
+    EXPECT_EQ(print_minutes(100.0, 0.0), 0.0);
+    EXPECT_EQ(print_minutes(100.0, -5.0), 0.0);
+}
+
+}  // namespace

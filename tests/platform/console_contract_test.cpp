@@ -1,0 +1,85 @@
+// What every console must do, whatever shows it: each backend runs the same
+// cases, driven as an operator would drive it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/termination.h"
+#include "support/console_backends.h"
+
+namespace {
+
+class ConsoleContract : public testing::TestWithParam<BackendFactory> {
+protected:
+    void SetUp() override {
+        backend_ = GetParam().make(termination_);
+        ASSERT_TRUE(backend_) << "the console cannot be opened";
+    }
+    Console& console() { return backend_->console(); }
+    KeyEvent next_event() {
+        KeyEvent events[7];
+        const int count = console().read_events(events, 7);
+        EXPECT_EQ(count, 1) << "one event per read";
+        return count > 0 ? events[0] : KeyEvent{};
+    }
+
+    Termination termination_;
+    std::unique_ptr<ConsoleBackend> backend_;
+};
+
+TEST_P(ConsoleContract, AKeyGivesItsPressThenItsRelease) {
+    backend_->press_digit(5);
+    backend_->wait_until_pending(1);
+    const KeyEvent press = next_event();
+    EXPECT_EQ(press.virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_TRUE(press.key_down);
+    const KeyEvent release = next_event();
+    EXPECT_EQ(release.virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_FALSE(release.key_down);
+}
+
+TEST_P(ConsoleContract, FlushDropsEveryPendingKey) {
+    backend_->press_digit(1);
+    backend_->press_digit(2);
+    backend_->wait_until_pending(2);
+    console().flush_input();
+    backend_->press_enter();
+    backend_->wait_until_pending(1);
+    const KeyEvent e = next_event();
+    EXPECT_EQ(e.virtual_key, vk::RETURN);
+    EXPECT_TRUE(e.key_down);
+}
+
+TEST_P(ConsoleContract, KeysInOrderOneEventAtATime) {
+    for (int d : {3, 0, 0}) backend_->press_digit(d);
+    backend_->press_enter();
+    backend_->wait_until_pending(4);
+    const uint16_t keys[] = {vk::DIGIT_0 + 3, vk::DIGIT_0, vk::DIGIT_0, vk::RETURN};
+    for (uint16_t key : keys) {
+        EXPECT_EQ(next_event().virtual_key, key);
+        EXPECT_EQ(next_event().virtual_key, key);
+    }
+}
+
+TEST_P(ConsoleContract, WaitForKeyReturnsOnAKeyPress) {
+    backend_->press_digit(7);
+    backend_->wait_until_pending(1);
+    console().wait_for_key();
+    EXPECT_FALSE(console().input_ended());
+}
+
+TEST_P(ConsoleContract, EndOfInputIsReportedNotWaitedFor) {
+    backend_->end_input();
+    KeyEvent events[7];
+    EXPECT_EQ(console().read_events(events, 7), -1);
+    EXPECT_TRUE(console().input_ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConsoleContract, testing::ValuesIn(console_backends()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Console;
+class Termination;
+
+// One console implementation under test, with the means to act as its operator.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    virtual Console& console() = 0;
+    // The operator presses a digit key of the main block, then Enter.
+    virtual void press_digit(int digit) = 0;
+    virtual void press_enter() = 0;
+    // Returns once `keys` key presses have reached the console's input, so that
+    // what follows sees them pending.
+    virtual void wait_until_pending(int keys) = 0;
+    // No input will ever come again.
+    virtual void end_input() = 0;
+};
+
+struct BackendFactory {
+    std::string name;
+    std::function<std::unique_ptr<ConsoleBackend>(Termination&)> make;
+};
+
+// The backends of this build: the scripted console, and the system's own.
+std::vector<BackendFactory> console_backends();
