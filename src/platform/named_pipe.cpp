@@ -10,10 +10,12 @@
 // comes back with the reply.
 //
 // Sleeping. A sleeper raises its flag, then looks at the positions once more
-// before it sleeps; a mover stores its position, then looks at the flag. Both
-// pairs are sequentially consistent, so at least one side sees the other: a
-// move is never missed while its reader sleeps (a locked store per move, as
-// any lock-step handoff that may sleep pays).
+// before it sleeps; a mover stores its position, then looks at the flag. At
+// least one side must see the other, or a move is missed while its reader
+// sleeps. Where the system has a process-wide barrier, the sleeper runs it
+// between its flag and its look, and a mover needs only a compiler barrier
+// between its store and its look: the cost is all on the side that is about to
+// sleep anyway. Elsewhere both sides fence.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -138,14 +140,38 @@ bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
     return ready();
 }
 
+// Whether this process has the barrier that frees movers from fencing (see
+// Sleeping above); asked once, before the first pipe is made.
+bool fence_free_movers() {
+    static const bool ready = process_barrier_ready();
+    return ready;
+}
+
+// Between a sleeper's flag and its look at the positions.
+void order_flag_before_look(bool fence_free) {
+    if (fence_free) {
+        process_barrier();
+    } else {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+}
+
+// Between a mover's position store and its look at the other end's flag.
+void order_move_before_look(bool fence_free) {
+    if (fence_free) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+}
+
 // Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, Ready ready) {
+void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free,
+                Ready ready) {
     if (spin_until(mine, theirs, ready)) return;
-    me.sleeping.store(1, std::memory_order_seq_cst);
-    // The positions' loads in ready() are acquire loads: this fence orders them
-    // after the flag, against the mover's store and its look at the flag.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    me.sleeping.store(1, std::memory_order_relaxed);
+    order_flag_before_look(fence_free);
     for (;;) {
         const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
@@ -154,11 +180,10 @@ void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, Ready ready
     me.sleeping.store(0, std::memory_order_relaxed);
 }
 
-// Wakes `other` if it sleeps. Called right after a sequentially consistent
-// position store, so that either this load sees the flag or the sleeper sees
-// the store.
-void wake_if_sleeping(Sleeper& other) {
-    if (other.sleeping.load(std::memory_order_seq_cst) == 0) return;
+// Wakes `other` if it sleeps. Called right after a position store.
+void wake_if_sleeping(Sleeper& other, bool fence_free) {
+    order_move_before_look(fence_free);
+    if (other.sleeping.load(std::memory_order_relaxed) == 0) return;
     other.wake.fetch_add(1, std::memory_order_release);
     wake_all(other.wake);
 }
@@ -183,6 +208,7 @@ struct PipeState {
     std::atomic<uint32_t> connected{0};
     uint32_t to_client_capacity = MAX_BUFFER;
     uint32_t to_server_capacity = MAX_BUFFER;
+    bool fence_free = fence_free_movers();
     std::string name;
 };
 
@@ -203,15 +229,16 @@ struct EndView {
     EndSleepers& their_sleepers;
     uint32_t out_capacity;
     const std::atomic<uint32_t>& peer_open;
+    bool fence_free;
 };
 
 EndView view_of(PipeState& s, bool server) {
     if (server) {
         return {s.server_end,      s.client_end,         s.server_sleepers,
-                s.client_sleepers, s.to_client_capacity, s.client_open};
+                s.client_sleepers, s.to_client_capacity, s.client_open, s.fence_free};
     }
     return {s.client_end,      s.server_end,         s.client_sleepers,
-            s.server_sleepers, s.to_server_capacity, s.server_open};
+            s.server_sleepers, s.to_server_capacity, s.server_open, s.fence_free};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {
@@ -245,7 +272,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // spin's state does not weigh on the path that does not wait.
 [[gnu::noinline]] uint32_t wait_for_room(const EndView& end, uint32_t head) {
     uint32_t taken = 0;
-    wait_until(end.mine, end.theirs, end.my_sleepers.writer, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.fence_free, [&] {
         taken = end.theirs.taken.load(std::memory_order_acquire);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
     });
@@ -255,7 +282,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // Waits until the other end has written past `taken`, or is gone; returns how
 // far it has written. Out of line, as wait_for_room.
 [[gnu::noinline]] uint32_t wait_for_bytes(const EndView& end, uint32_t taken) {
-    wait_until(end.mine, end.theirs, end.my_sleepers.reader, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.fence_free, [&] {
         return end.theirs.written.load(std::memory_order_acquire) != taken ||
                !is_open(end.peer_open);
     });
@@ -282,8 +309,8 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
         copy_in(end.mine.ring, (head - base) & INDEX_MASK, data + done, n);
         head += n;
-        end.mine.written.store(head, std::memory_order_seq_cst);
-        wake_if_sleeping(end.their_sleepers.reader);
+        end.mine.written.store(head, std::memory_order_release);
+        wake_if_sleeping(end.their_sleepers.reader, end.fence_free);
         done += n;
     }
     return static_cast<long>(done);
@@ -299,8 +326,8 @@ long pipe_read(const EndView& end, char* buffer, size_t capacity) {
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(written - taken, capacity));
     const uint32_t base = end.theirs.base.load(std::memory_order_relaxed);
     copy_out(end.theirs.ring, (taken - base) & INDEX_MASK, buffer, n);
-    end.mine.taken.store(taken + n, std::memory_order_seq_cst);
-    wake_if_sleeping(end.their_sleepers.writer);
+    end.mine.taken.store(taken + n, std::memory_order_release);
+    wake_if_sleeping(end.their_sleepers.writer, end.fence_free);
     return static_cast<long>(n);
 }
 

@@ -1,7 +1,9 @@
 // The wait primitive on Linux: a private futex on the word's address; the
-// processor from the virtual system call behind sched_getcpu.
+// processor from the virtual system call behind sched_getcpu; the process-wide
+// barrier from membarrier (Linux 4.14 and later).
 #include <errno.h>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -48,4 +50,13 @@ void wake_all(const std::atomic<uint32_t>& word) {
 
 int current_processor() {
     return sched_getcpu();
+}
+
+bool process_barrier_ready() {
+    // Registering is what lets the expedited barrier run; it may be done again.
+    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void process_barrier() {
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }

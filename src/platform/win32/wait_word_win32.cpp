@@ -1,5 +1,9 @@
 // The wait primitive on Windows: WaitOnAddress and WakeByAddress (Windows 8 and
 // later, from the synchronization library).
+//
+// No process-wide barrier: FlushProcessWriteBuffers would be one on Windows, but
+// wine 8 answers it without doing anything, and a pipe built on it would then
+// lose wake-ups under wine. The pipes fence both sides instead.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -39,3 +43,9 @@ void wake_all(const std::atomic<uint32_t>& word) {
 int current_processor() {
     return static_cast<int>(GetCurrentProcessorNumber());
 }
+
+bool process_barrier_ready() {
+    return false;
+}
+
+void process_barrier() {}
