@@ -15,7 +15,9 @@
 // sleeps. Where the system has a process-wide barrier, the sleeper runs it
 // between its flag and its look, and a mover needs only a compiler barrier
 // between its store and its look: the cost is all on the side that is about to
-// sleep anyway. Elsewhere both sides fence.
+// sleep anyway. Elsewhere both sides use sequentially consistent operations.
+// (The positions are read sequentially consistent everywhere: that costs
+// nothing more than acquire on x86-64 and ARMv8.)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,13 @@ constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // a file buffer or drawing a frame in the meantime.
 constexpr auto SPIN_TIME = std::chrono::microseconds(200);
 constexpr int PAUSES_PER_YIELD = 8;
+// Two threads that hand work back and forth tend to be put on one processor by
+// the system, which wakes a thread where its waker runs; with another program
+// busy on the other processor they may stay there, and every line then costs
+// two switches between them. After this many yields to the other end on one
+// processor, a thread moves itself to another, at most once per MOVE_INTERVAL.
+constexpr int SHARED_YIELDS_BEFORE_MOVE = 64;
+constexpr auto MOVE_INTERVAL = std::chrono::milliseconds(50);
 constexpr int YIELDS_PER_CLOCK_READ = 16;
 
 void cpu_relax() {
@@ -70,6 +79,10 @@ struct alignas(CACHE_LINE) EndBlock {
     char ring[RING_SIZE];
     // The processor this end's thread last waited on, stored when it changes.
     std::atomic<int> processor{-1};
+    // Only this end's thread uses these: yields made to the other end's thread
+    // on one processor, and when this thread last moved away from it.
+    int shared_yields = 0;
+    std::chrono::steady_clock::time_point last_move{};
 };
 
 // A thread of one end that sleeps until the other end moves a position.
@@ -110,6 +123,22 @@ int note_processor(EndBlock& mine) {
     return here;
 }
 
+// Gives the processor to the other end's thread, which last waited on it too, or
+// moves to another processor if they have shared one for a while. Returns the
+// processor the calling thread runs on afterwards.
+int step_aside(EndBlock& mine, int here) {
+    if (++mine.shared_yields >= SHARED_YIELDS_BEFORE_MOVE) {
+        mine.shared_yields = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - mine.last_move >= MOVE_INTERVAL && move_to_another_processor(here)) {
+            mine.last_move = now;
+            return note_processor(mine);
+        }
+    }
+    std::this_thread::yield();
+    return note_processor(mine);
+}
+
 // Spins until ready() holds; false when the spin ran out first. After the
 // pauses, it gives its processor away between looks only while the other end's
 // thread last waited on that same processor: it then cannot run before this one
@@ -131,8 +160,7 @@ bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
                 cpu_relax();
             }
             if (theirs.processor.load(std::memory_order_relaxed) == here) {
-                std::this_thread::yield();
-                here = note_processor(mine);
+                here = step_aside(mine, here);
             }
         }
         here = note_processor(mine);
@@ -147,31 +175,12 @@ bool fence_free_movers() {
     return ready;
 }
 
-// Between a sleeper's flag and its look at the positions.
-void order_flag_before_look(bool fence_free) {
-    if (fence_free) {
-        process_barrier();
-    } else {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-}
-
-// Between a mover's position store and its look at the other end's flag.
-void order_move_before_look(bool fence_free) {
-    if (fence_free) {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-}
-
 // Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free,
-                Ready ready) {
+void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free, Ready ready) {
     if (spin_until(mine, theirs, ready)) return;
-    me.sleeping.store(1, std::memory_order_relaxed);
-    order_flag_before_look(fence_free);
+    me.sleeping.store(1, std::memory_order_seq_cst);
+    if (fence_free) process_barrier();
     for (;;) {
         const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
@@ -180,10 +189,17 @@ void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_
     me.sleeping.store(0, std::memory_order_relaxed);
 }
 
-// Wakes `other` if it sleeps. Called right after a position store.
-void wake_if_sleeping(Sleeper& other, bool fence_free) {
-    order_move_before_look(fence_free);
-    if (other.sleeping.load(std::memory_order_relaxed) == 0) return;
+// Stores a position, then wakes `other` if it sleeps: either this look sees its
+// flag, or its own look sees the store (see Sleeping above).
+void move_position(std::atomic<uint32_t>& position, uint32_t value, Sleeper& other,
+                   bool fence_free) {
+    if (fence_free) {
+        position.store(value, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the store before the look
+    } else {
+        position.store(value, std::memory_order_seq_cst);
+    }
+    if (other.sleeping.load(std::memory_order_seq_cst) == 0) return;
     other.wake.fetch_add(1, std::memory_order_release);
     wake_all(other.wake);
 }
@@ -234,11 +250,11 @@ struct EndView {
 
 EndView view_of(PipeState& s, bool server) {
     if (server) {
-        return {s.server_end,      s.client_end,         s.server_sleepers,
-                s.client_sleepers, s.to_client_capacity, s.client_open, s.fence_free};
+        return {s.server_end,         s.client_end,  s.server_sleepers, s.client_sleepers,
+                s.to_client_capacity, s.client_open, s.fence_free};
     }
-    return {s.client_end,      s.server_end,         s.client_sleepers,
-            s.server_sleepers, s.to_server_capacity, s.server_open, s.fence_free};
+    return {s.client_end,         s.server_end,  s.client_sleepers, s.server_sleepers,
+            s.to_server_capacity, s.server_open, s.fence_free};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {
@@ -273,7 +289,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 [[gnu::noinline]] uint32_t wait_for_room(const EndView& end, uint32_t head) {
     uint32_t taken = 0;
     wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.fence_free, [&] {
-        taken = end.theirs.taken.load(std::memory_order_acquire);
+        taken = end.theirs.taken.load(std::memory_order_seq_cst);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
     });
     return taken;
@@ -283,7 +299,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // far it has written. Out of line, as wait_for_room.
 [[gnu::noinline]] uint32_t wait_for_bytes(const EndView& end, uint32_t taken) {
     wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.fence_free, [&] {
-        return end.theirs.written.load(std::memory_order_acquire) != taken ||
+        return end.theirs.written.load(std::memory_order_seq_cst) != taken ||
                !is_open(end.peer_open);
     });
     // The other end's last bytes come before its close: look once more.
@@ -309,8 +325,7 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
         copy_in(end.mine.ring, (head - base) & INDEX_MASK, data + done, n);
         head += n;
-        end.mine.written.store(head, std::memory_order_release);
-        wake_if_sleeping(end.their_sleepers.reader, end.fence_free);
+        move_position(end.mine.written, head, end.their_sleepers.reader, end.fence_free);
         done += n;
     }
     return static_cast<long>(done);
@@ -326,8 +341,7 @@ long pipe_read(const EndView& end, char* buffer, size_t capacity) {
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(written - taken, capacity));
     const uint32_t base = end.theirs.base.load(std::memory_order_relaxed);
     copy_out(end.theirs.ring, (taken - base) & INDEX_MASK, buffer, n);
-    end.mine.taken.store(taken + n, std::memory_order_release);
-    wake_if_sleeping(end.their_sleepers.writer, end.fence_free);
+    move_position(end.mine.taken, taken + n, end.their_sleepers.writer, end.fence_free);
     return static_cast<long>(n);
 }
 

@@ -24,6 +24,11 @@ void wake_all(const std::atomic<uint32_t>& word);
 // move at any time, so this is a hint.
 int current_processor();
 
+// Moves the calling thread off processor `processor` onto another one it may
+// run on, and then lets the system move it freely again; false when there is
+// no other.
+bool move_to_another_processor(int processor);
+
 // Prepares process_barrier() for this process; false when the system has none,
 // and process_barrier() must then not be relied on. Call before relying on it.
 bool process_barrier_ready();

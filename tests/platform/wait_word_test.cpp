@@ -76,7 +76,8 @@ TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
             }
             mover_word.store(r, std::memory_order_relaxed);
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            mover_saw.store(sleeper_word.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            mover_saw.store(sleeper_word.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
             done.store(r, std::memory_order_release);
         }
     });

@@ -52,6 +52,24 @@ int current_processor() {
     return sched_getcpu();
 }
 
+bool move_to_another_processor(int processor) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    int target = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && target < 0; ++cpu) {
+        if (cpu != processor && CPU_ISSET(cpu, &allowed)) target = cpu;
+    }
+    if (target < 0) return false;
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(target, &only);
+    // Setting the affinity moves the thread at once; putting the old set back
+    // leaves it where it now is.
+    if (sched_setaffinity(0, sizeof only, &only) != 0) return false;
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    return true;
+}
+
 bool process_barrier_ready() {
     // Registering is what lets the expedited barrier run; it may be done again.
     return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;

@@ -44,6 +44,26 @@ int current_processor() {
     return static_cast<int>(GetCurrentProcessorNumber());
 }
 
+bool move_to_another_processor(int processor) {
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return false;
+    const int bits = static_cast<int>(sizeof(DWORD_PTR) * 8);
+    DWORD_PTR target = 0;
+    for (int cpu = 0; cpu < bits && target == 0; ++cpu) {
+        const DWORD_PTR bit = DWORD_PTR{1} << cpu;
+        if (cpu != processor && (process_mask & bit)) target = bit;
+    }
+    if (target == 0) return false;
+    const HANDLE thread = GetCurrentThread();
+    // The thread moves when its affinity excludes its processor; the process's
+    // set put back afterwards leaves it where it now is.
+    if (SetThreadAffinityMask(thread, target) == 0) return false;
+    SwitchToThread();
+    SetThreadAffinityMask(thread, process_mask);
+    return true;
+}
+
 bool process_barrier_ready() {
     return false;
 }
