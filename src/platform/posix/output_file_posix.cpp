@@ -26,7 +26,7 @@ std::string directory_of(const std::string& path) {
 
 // The directory that holds `path`, absolute, for messages.
 std::string absolute_directory_of(const std::string& path) {
-    const std::string dir = directory_of(path);
+    std::string dir = directory_of(path);
     char* resolved = ::realpath(dir.c_str(), nullptr);
     if (!resolved) return dir;
     std::string result = resolved;
