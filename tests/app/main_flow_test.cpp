@@ -65,7 +65,7 @@ struct MainFlow : testing::Test {
         return run_main_flow(console, termination, settings);
     }
     void type_valid_entries() { console.type_at_prompts({"0\n", "210\n", "300\n"}); }
-    void write_old() { std::ofstream(settings.output_path) << "old\n"; }
+    void write_old() { std::ofstream(settings.output_path, std::ios::binary) << "old\n"; }
     size_t entries() const { return temp.entries(); }
 
     TempDir temp;
