@@ -55,8 +55,7 @@ const char USAGE[] =
     "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n" SYSTEM_CODES_EN;
 
 void put(const std::string& latin1, std::FILE* stream) {
-    const std::string text = terminal_text(latin1);
-    std::fwrite(text.data(), 1, text.size(), stream);
+    put_terminal_text(terminal_text(latin1), stream);
     std::fflush(stream);
 }
 

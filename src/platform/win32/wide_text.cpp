@@ -26,22 +26,3 @@ std::wstring wide_from_latin1(std::string_view latin1) {
     for (const char c : latin1) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
 }
-
-std::string latin1_in_code_page(std::string_view latin1, unsigned code_page) {
-    const std::wstring wide = wide_from_latin1(latin1);
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    // UTF-8 and a few other code pages take neither flags nor a default character.
-    DWORD flags = WC_NO_BEST_FIT_CHARS;
-    const char* unknown = "?";
-    int n = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, unknown, nullptr);
-    if (n == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
-        flags = 0;
-        unknown = nullptr;
-        n = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, unknown, nullptr);
-    }
-    if (n <= 0) return std::string(latin1.size(), '?');  // a code page this system lacks
-    std::string text(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(code_page, flags, wide.data(), size, text.data(), n, unknown, nullptr);
-    return text;
-}

@@ -13,7 +13,3 @@ std::string utf8_from_wide(std::wstring_view wide);
 
 // ISO 8859-1 (the screen's texts) to UTF-16: each byte is the code point of the same value.
 std::wstring wide_from_latin1(std::string_view latin1);
-
-// ISO 8859-1 text in the Windows code page `code_page`; a character the code
-// page lacks becomes '?' (no look-alike substitute).
-std::string latin1_in_code_page(std::string_view latin1, unsigned code_page);

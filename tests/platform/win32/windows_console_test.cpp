@@ -1,5 +1,6 @@
 // The console on Windows, in a pseudo console of the test's own: what it sets
 // up and puts back, what it draws, and the keys it reads.
+#include <io.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -259,28 +260,30 @@ TEST_F(WindowsConsole, TheFinalWaitEndsOnAKeyThatIsNotAModifier) {
     EXPECT_EQ(pseudo.pending(), 3) << "the space's release and the next key are left";
 }
 
-// Outside the tool's screen, text goes out in the console's code page.
-TEST_F(WindowsConsole, TextAfterTheRunInTheOperatorsCodePage) {
+// Outside the tool's screen, in the operator's console again: the characters
+// themselves, whatever the code page.
+TEST_F(WindowsConsole, TextAfterTheRunWhateverTheCodePage) {
     console.reset();
-    struct {
-        UINT code_page;
-        std::string expected;
-    } cases[] = {{850,
-                  "Dur\x82"
-                  "e \x85 visi\x8Are"},
-                 {1252,
-                  "Dur\xE9"
-                  "e \xE0 visi\xE8re"},
-                 {65001,
-                  "Dur\xC3\xA9"
-                  "e \xC3\xA0 visi\xC3\xA8re"}};
-    for (const auto& c : cases) {
-        SetConsoleOutputCP(c.code_page);
-        EXPECT_EQ(terminal_text("Dur\xE9"
-                                "e \xE0 visi\xE8re"),
-                  c.expected)
-            << c.code_page;
+    HANDLE handle = nullptr;
+    DuplicateHandle(GetCurrentProcess(), pseudo.output(), GetCurrentProcess(), &handle, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    std::FILE* stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle), 0), "w");
+    ASSERT_NE(stream, nullptr);
+    int row = 2;
+    for (const UINT code_page : {850u, 1252u, 65001u}) {
+        SetConsoleOutputCP(code_page);
+        SetConsoleCursorPosition(pseudo.output(), COORD{0, static_cast<SHORT>(row)});
+        std::fputs("G1 ", stream);  // what the stream held before goes first
+        put_terminal_text(terminal_text("Dur\xE9"
+                                        "e \xE0 F300, visi\xE8re\n"),
+                          stream);
+        EXPECT_EQ(screen_text(0, row, 24),
+                  L"G1 Dur\x00E9"
+                  L"e \x00E0 F300, visi\x00E8re")
+            << code_page;
+        ++row;
     }
+    std::fclose(stream);
 }
 
 }  // namespace
