@@ -48,7 +48,11 @@ struct ConsoleRestore {
 
 void put_back(const ConsoleRestore& r) {
     SetConsoleActiveScreenBuffer(r.output);
-    SetConsoleMode(r.input, r.input_mode);
+    // Quick-edit and insert mode are only set back with the flag that allows it.
+    DWORD input_mode = r.input_mode;
+    if (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE))
+        input_mode |= ENABLE_EXTENDED_FLAGS;
+    SetConsoleMode(r.input, input_mode);
     if (r.input_code_page) SetConsoleCP(r.input_code_page);
     if (r.output_code_page) SetConsoleOutputCP(r.output_code_page);
     SetConsoleTitleW(r.title.c_str());
