@@ -95,6 +95,31 @@ bool is_modifier(WORD key) {
     }
 }
 
+// The character a screen cell is drawn with: its ISO 8859-1 byte as the code
+// point of the same value ('?' for a control character), or for a cell with
+// grid-line bits the box-drawing character of its frame shape.
+wchar_t drawn_character(const ScreenBuffer& screen, int column, int row) {
+    const Cell& cell = screen.cell(column, row);
+    if (cell.attribute & GRID_BITS) {
+        switch (screen.frame_shape_at(column, row)) {
+            case FrameShape::HORIZONTAL: return L'\x2500';
+            case FrameShape::VERTICAL: return L'\x2502';
+            case FrameShape::UPPER_LEFT: return L'\x250C';
+            case FrameShape::UPPER_RIGHT: return L'\x2510';
+            case FrameShape::LOWER_LEFT: return L'\x2514';
+            case FrameShape::LOWER_RIGHT: return L'\x2518';
+        }
+    }
+    if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) return L'?';
+    return static_cast<wchar_t>(cell.ch);
+}
+
+// The attribute a screen cell is drawn with: its own without the grid-line
+// bits, which the box-drawing characters replace.
+WORD drawn_attribute(const Cell& cell) {
+    return static_cast<WORD>(cell.attribute & ~GRID_BITS);
+}
+
 class WindowsConsole final : public Console {
 public:
     WindowsConsole(Termination& termination, HANDLE input, HANDLE output)
@@ -263,26 +288,6 @@ void WindowsConsole::wait_for_key() {
 }
 
 }  // namespace
-
-wchar_t drawn_character(const ScreenBuffer& screen, int column, int row) {
-    const Cell& cell = screen.cell(column, row);
-    if (cell.attribute & GRID_BITS) {
-        switch (screen.frame_shape_at(column, row)) {
-            case FrameShape::HORIZONTAL: return L'\x2500';
-            case FrameShape::VERTICAL: return L'\x2502';
-            case FrameShape::UPPER_LEFT: return L'\x250C';
-            case FrameShape::UPPER_RIGHT: return L'\x2510';
-            case FrameShape::LOWER_LEFT: return L'\x2514';
-            case FrameShape::LOWER_RIGHT: return L'\x2518';
-        }
-    }
-    if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) return L'?';
-    return static_cast<wchar_t>(cell.ch);
-}
-
-unsigned short drawn_attribute(const Cell& cell) {
-    return static_cast<unsigned short>(cell.attribute & ~GRID_BITS);
-}
 
 std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output) {
     auto console = std::make_unique<WindowsConsole>(termination, input, output);
