@@ -49,15 +49,15 @@ done
 
 # It answers from the unpacked folder; without a console it says so.
 cd "$folder" || fail "cd $folder"
-"$WINE" visor.exe --version < /dev/null > "$WORK/out" 2> "$WORK/err"
+"$WINE" visor.exe --version < /dev/null > "$WORK/stdout" 2> "$WORK/err"
 code=$?
-out=$(tr -d '\r' < "$WORK/out")
+out=$(tr -d '\r' < "$WORK/stdout")
 [ "$code" = 0 ] || fail "visor.exe --version: exit code $code"
 [ "$out" = "visor $VERSION" ] || fail "visor.exe --version: '$out'"
 [ ! -s "$WORK/err" ] || fail "visor.exe --version wrote on standard error: $(cat "$WORK/err")"
-"$WINE" visor.exe < /dev/null > "$WORK/out" 2> "$WORK/err"
+"$WINE" visor.exe < /dev/null > "$WORK/stdout" 2> "$WORK/err"
 code=$?
-out=$(tr -d '\r' < "$WORK/out")
+out=$(tr -d '\r' < "$WORK/stdout")
 [ "$code" = 255 ] || fail "visor.exe without a console: exit code $code (-1 expected)"
 [ "$out" = "GetStdHandle error" ] || fail "visor.exe without a console: '$out'"
 [ -z "$(ls -A . | grep -v -x -e visor.exe -e README.txt)" ] || fail "left files: $(ls -A)"
