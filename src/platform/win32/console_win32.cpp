@@ -201,9 +201,10 @@ bool WindowsConsole::open() {
     return true;
 }
 
+// The registration goes with the members, after the console is put back: a
+// control event in between puts it back once more, which does no harm.
 WindowsConsole::~WindowsConsole() {
     if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
-    restore_registration_.clear();
     if (changed_) put_back(restore_);
     if (screen_buffer_ != INVALID_HANDLE_VALUE) CloseHandle(screen_buffer_);
 }
