@@ -1,0 +1,31 @@
+# Ctrl+C on the Windows build, in the middle of a run and on the entry screen:
+# the program ends with STATUS_CONTROL_C_EXIT (0xC000013A, of which the shell
+# sees the low byte through wine), the previous file intact, no temporary file.
+# Usage: interrupted_run.sh VISOR.exe CONSOLE_DRIVER.exe
+source "$(dirname "$0")/lib_wine.sh" "$@"
+
+CONTROL_C_EXIT=3221225786  # 0xC000013A
+SHELL_CODE=58              # 0x3A
+
+expect_interrupted() {
+    local code
+    code=$(interrupt)
+    [ "$code" = "$CONTROL_C_EXIT" ] || fail "$1: exit code $code, expected 0xC000013A"
+    code=$(shell_exit_code)
+    [ "$code" = "$SHELL_CODE" ] || fail "$1: the shell saw exit code $code, expected $SHELL_CODE"
+    [ "$(cat "$RUN/zadudo0.g")" = "previous good file" ] || fail "$1: the previous zadudo0.g was changed"
+    expect_only_files zadudo0.g
+    echo "ok Ctrl+C $1"
+}
+
+echo "previous good file" > "$RUN/zadudo0.g"
+start_program
+type_entries 0 210 300
+wait_for "|=====" 600 1  # generating, several marks in
+expect_interrupted "mid-run"
+
+start_program
+wait_for "Entrez valeur calibrage plateau"
+type_keys 0x31 0x32
+expect_interrupted "on the entry screen"
+echo "PASS interrupted_run (windows)"
