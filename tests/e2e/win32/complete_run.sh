@@ -31,16 +31,20 @@ check_cells 17 4 "Entrez valeur température chauffe (dépend du filament compri
 check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300 "
 check_cells 19 4 "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
 check_cells 20 4 "Durée minimale:   21 h 51 min à F300 (sans accélérations)"
-# The frame: spaces whose grid lines draw a rectangle around columns 1 to 118,
-# rows 9 to 20; row 21 carries the bottom line.
-check_cells 9 1 "$(spaces 118)"
-check_cells 21 1 "$(spaces 118)"
-check_attributes 9 0 0007 0c07 $(repeat 0407 116) 1407 0007
+# The frame: a rectangle of box-drawing characters around columns 1 to 118,
+# rows 9 to 21, at the text attribute without grid-line bits (which consoles
+# draw only under East Asian code pages, and which would double the lines).
+lines() { printf '─%.0s' $(seq "$1"); }
+check_cells 9 1 "┌$(lines 116)┐"
+check_cells 21 1 "└$(lines 116)┘"
+check_attributes 9 0 $(repeat 0007 120)
 for row in 10 15 20; do
-    check_attributes "$row" 0 0007 0807
-    check_attributes "$row" 118 1007 0007
+    check_cells "$row" 1 "│"
+    check_cells "$row" 118 "│"
+    check_attributes "$row" 0 0007 0007
+    check_attributes "$row" 118 0007 0007
 done
-check_attributes 21 0 0007 $(repeat 0407 118) 0007
+check_attributes 21 0 $(repeat 0007 120)
 check_info title "Tolvarinecraft | Norva"
 check_info codepage "28591 28591"
 check_info cursor_visible 0
