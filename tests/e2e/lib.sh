@@ -12,7 +12,12 @@ mkdir -p "$RUN"
 chmod 755 "$WORK" "$RUN"
 
 tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$WORK"; }
+# Ends the terminal's server and removes its socket, which tmux leaves behind.
+end_terminal() {
+    tmx kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
+}
+cleanup() { end_terminal; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 fail() {
@@ -29,7 +34,7 @@ fail() {
 start_visor() {
     local cols=$1 rows=$2 before=${3:-} wrapper=${4:-} redirect=${5:-}
     rm -f "$WORK/pid" "$WORK/exit" "$WORK/modes_before" "$WORK/modes_after"
-    tmx kill-server 2>/dev/null
+    end_terminal
     STARTS=$((STARTS + 1))
     SOCKET="visor_e2e_$$_$STARTS"  # a fresh server each time
     tmx new-session -d -s t -x "$cols" -y "$rows" \
