@@ -72,14 +72,17 @@ bool receive_lines(Console& console, PipeHandle& server, OutputFile& file, std::
         // A line longer than one read comes in several reads: it is written as it
         // comes, but counted, acknowledged and shown once, when its end arrives.
         const bool line_complete = receive_buffer[n - 1] == '\n';
-        if (line_complete) progress_line(bar, console, ++lines_received);
         if (!file.write(receive_buffer, static_cast<size_t>(n), err)) return false;
         if (!line_complete) {
             if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
             inside_line = true;
             continue;
         }
+        ++lines_received;
         server.write(&ACK_BYTE, 1);
+        // Only the count, the file and the acknowledgement hold the generator up:
+        // it formats its next line while this one is drawn.
+        progress_line(bar, console, lines_received);
         receive_buffer[n - 1] = ' ';
         console.move_cursor(ECHO_COLUMN, ECHO_ROW);
         console.write(inside_line ? line_start : receive_buffer, static_cast<int>(LINE_READ_SIZE));

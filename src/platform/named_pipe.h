@@ -6,9 +6,10 @@
 struct PipeState;
 
 // One end of a named pipe: a duplex byte stream between two threads of this
-// process. Blocking reads and writes; an end that waits spins briefly and then
-// sleeps, so a lock-step exchange costs about a microsecond and an idle wait
-// burns no core.
+// process. Blocking reads and writes; an end that waits spins for a while and
+// then sleeps, so a lock-step exchange costs well under a microsecond and an
+// idle wait burns no core. At each end, one thread at a time reads and one
+// thread at a time writes.
 class PipeHandle {
 public:
     PipeHandle() = default;

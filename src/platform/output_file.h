@@ -41,7 +41,9 @@ private:
     bool flush_buffer(std::string* err);
     void remove_temporary();
 
-    static constexpr size_t BUFFER_SIZE = size_t{4} << 20;  // few writes: each one stalls the run
+    // Written out in tens of microseconds, which the generator's wait for its
+    // acknowledgement spins through; a write of megabytes would put it to sleep.
+    static constexpr size_t BUFFER_SIZE = size_t{256} << 10;
     Termination& termination_;
     Termination::Registration cleanup_;
     std::string path_;  // UTF-8, as given

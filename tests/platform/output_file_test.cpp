@@ -35,6 +35,23 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(OutputFileTest, ManyWritesComeOutWholeAndInOrder) {
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    // Lines of every length up to 63 bytes, several megabytes in all: the
+    // buffer is written out many times, mostly in the middle of a line.
+    std::string expected;
+    for (int i = 0; expected.size() < (size_t{5} << 20); ++i) {
+        std::string line(static_cast<size_t>(i % 63), static_cast<char>('a' + i % 26));
+        line += '\n';
+        ASSERT_TRUE(file.write(line.data(), line.size(), &error)) << error;
+        expected += line;
+    }
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(target), expected);
+}
+
 TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     write_old();
     {

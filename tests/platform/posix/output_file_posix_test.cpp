@@ -67,7 +67,17 @@ TEST_F(OutputFilePosix, TheReplacedFileKeepsItsPermissions) {
     }
 }
 
-TEST_F(OutputFilePosix, WriteFailureKeepsTheOldFile) {
+// A file larger than the file size limit: the failure shows either at a write,
+// when the buffer is written out on the way, or at the commit.
+struct WriteFailureCase {
+    const char* name;
+    size_t blocks;  // of 4096 bytes; the limit is 100000 bytes
+};
+
+class OutputFileWriteFailure : public OutputFilePosix,
+                               public testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(OutputFileWriteFailure, KeepsTheOldFileAndLeavesNoTemporary) {
     write_old();
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -75,13 +85,18 @@ TEST_F(OutputFilePosix, WriteFailureKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 100000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error));
-    std::string block(4096, 'x');
-    bool ok = true;
-    for (int i = 0; i < 200 && ok; ++i) ok = file.write(block.data(), block.size(), &error);
-    const bool committed = ok && file.commit(&error);
+    bool committed = false;
+    {
+        OutputFile file(termination);
+        ASSERT_TRUE(file.create(target, 0, &error));
+        std::string block(4096, 'x');
+        bool ok = true;
+        for (size_t i = 0; i < GetParam().blocks && ok; ++i) {
+            ok = file.write(block.data(), block.size(), &error);
+        }
+        committed = ok && file.commit(&error);
+    }  // a run that failed abandons its file
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(committed);
@@ -89,6 +104,11 @@ TEST_F(OutputFilePosix, WriteFailureKeepsTheOldFile) {
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OutputFileWriteFailure,
+                         testing::Values(WriteFailureCase{"several_buffers", 200},
+                                         WriteFailureCase{"less_than_one_buffer", 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A termination removes every temporary file still registered, whichever
 // output file was made or destroyed before.

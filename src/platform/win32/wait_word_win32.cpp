@@ -1,0 +1,51 @@
+// The wait primitive on Windows: WaitOnAddress and WakeByAddress (Windows 8 and
+// later, from the synchronization library).
+//
+// No process-wide barrier: FlushProcessWriteBuffers would be one on Windows, but
+// wine 8 answers it without doing anything, and a pipe built on it would then
+// lose wake-ups under wine. The pipes fence both sides instead.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/wait_word.h"
+
+namespace {
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "WaitOnAddress compares the bare 32-bit word");
+
+void* address_of(const std::atomic<uint32_t>& word) {
+    return const_cast<std::atomic<uint32_t>*>(&word);
+}
+
+}  // namespace
+
+bool wait_word(const std::atomic<uint32_t>& word, uint32_t expected, int timeout_ms) {
+    const DWORD limit = timeout_ms >= 0 ? static_cast<DWORD>(timeout_ms) : INFINITE;
+    if (WaitOnAddress(address_of(word), &expected, sizeof expected, limit)) return true;
+    return GetLastError() != ERROR_TIMEOUT;
+}
+
+void wake_one(const std::atomic<uint32_t>& word) {
+    WakeByAddressSingle(address_of(word));
+}
+
+void wake_all(const std::atomic<uint32_t>& word) {
+    WakeByAddressAll(address_of(word));
+}
+
+int current_processor() {
+    return static_cast<int>(GetCurrentProcessorNumber());
+}
+
+bool process_barrier_ready() {
+    return false;
+}
+
+void process_barrier() {}
