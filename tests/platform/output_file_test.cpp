@@ -38,7 +38,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
 TEST_F(OutputFileTest, ManyWritesComeOutWholeAndInOrder) {
     OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     // Lines of every length up to 63 bytes, several megabytes in all: the
     // buffer is written out many times, mostly in the middle of a line.
     std::string expected;
