@@ -44,7 +44,7 @@ done
 # the frame has no grid-line bits (which consoles draw only under East Asian
 # code pages, and which would double the lines).
 check_info size "130 30"
-words() { echo $*; }
+words() { echo "$*"; }
 text_row=$(words $(repeat 0007 130))
 banner_row=$(words $(repeat 0007 35) $(repeat 0006 43) $(repeat 0007 52))
 expected=$(for row in $(seq 0 29); do

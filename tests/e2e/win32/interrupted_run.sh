@@ -23,7 +23,7 @@ start_program
 type_entries 0 210 300
 wait_for "|=====" 120 1  # generating, several marks in
 # The file being written is a temporary beside zadudo0.g, which Ctrl+C removes.
-[ "$(ls -A "$RUN" | grep -cvxF zadudo0.g)" = 1 ] || fail "mid-run: no temporary file: $(ls -A "$RUN")"
+[ "$(find "$RUN" -mindepth 1 ! -name zadudo0.g | wc -l)" = 1 ] || fail "mid-run: no temporary file: $(ls -A "$RUN")"
 expect_interrupted "mid-run"
 
 start_program
