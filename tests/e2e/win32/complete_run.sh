@@ -12,7 +12,8 @@ GCODE_DUMP=$(readlink -f "$3")
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 type_entries 0 210 300
-# A whole run takes about 80 s under wine; the screen is looked at every 2 s.
+# A whole run under wine takes about 7 s on two free cores, and up to 80 s with
+# one of them busy elsewhere; the screen is looked at every 2 s.
 wait_for "Fichier créé" 480 2
 
 # The screen against the layout (columns count characters).
