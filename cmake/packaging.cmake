@@ -1,12 +1,24 @@
-# Installation and packages: the tool in bin/, its README and its manual page
-# in share/. `cpack -G DEB` makes the Debian package from a built tree.
+# Installation and packages. On Linux: the tool in bin/, its README and its
+# manual page in share/; `cpack -G DEB` makes the Debian package from a built
+# tree. On Windows: visor.exe and a README in French and English side by side;
+# `cpack` makes visor-<version>-win64.zip.
 include(GNUInstallDirs)
 
-if(TARGET visor)
-  install(TARGETS visor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  if(TARGET visor)
+    install(TARGETS visor RUNTIME DESTINATION .)
+  endif()
+  # With the version, and with Windows line ends for Notepad of old.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+else()
+  if(TARGET visor)
+    install(TARGETS visor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/visor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/visor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME visor)
 set(CPACK_PACKAGE_VENDOR "Visor G-code tool developers")
@@ -26,7 +38,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The library packages the tool needs, found by dpkg-shlibdeps (from dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-if(UNIX)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "visor-${PROJECT_VERSION}-win64")
+elseif(UNIX)
   set(CPACK_GENERATOR DEB)
 endif()
 

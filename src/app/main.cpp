@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     FlowResult result = run_main_flow(*console, termination, FlowSettings{});
     console.reset();  // the terminal is itself again before anything is printed
     // What the run leaves on the terminal once its screen is gone.
-    std::fputs(result.message.c_str(), stdout);
+    put_terminal_text(result.message, stdout);
     if (!result.written_path.empty()) {
-        std::fputs((terminal_text(WRITTEN_LABEL) + result.written_path + "\n").c_str(), stdout);
+        put_terminal_text(terminal_text(WRITTEN_LABEL) + result.written_path + "\n", stdout);
     }
     for (const std::string& line : result.summary) {
-        std::fputs((terminal_text(line) + "\n").c_str(), stdout);
+        put_terminal_text(terminal_text(line) + "\n", stdout);
     }
     // The generator thread may still be releasing its paths: it is not waited for.
     end_process(result.exit_code);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -45,10 +46,13 @@ private:
     static constexpr size_t BUFFER_SIZE = size_t{256} << 10;
     Termination& termination_;
     Termination::Registration cleanup_;
-    std::string path_;
+    std::string path_;  // UTF-8, as given
     std::string absolute_path_;
-    std::string temp_path_;
-    int fd_ = -1;
+    // The temporary file's name in the system's own encoding; its storage is
+    // what the termination cleanup reads, so it does not change while registered.
+    std::filesystem::path temp_path_;
+    // The open temporary file, a descriptor on Linux and a handle on Windows; -1 when none.
+    intptr_t file_ = -1;
     size_t used_ = 0;
     std::string write_error_;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(BUFFER_SIZE);

@@ -1,5 +1,20 @@
 #include "platform/screen_buffer.h"
 
+FrameShape frame_shape(uint16_t bits, uint16_t above) {
+    bits &= GRID_BITS;
+    if (bits == (GRID_HORIZONTAL | GRID_LVERTICAL)) return FrameShape::UPPER_LEFT;
+    if (bits == (GRID_HORIZONTAL | GRID_RVERTICAL)) return FrameShape::UPPER_RIGHT;
+    if (!(bits & GRID_HORIZONTAL)) return FrameShape::VERTICAL;
+    if (above & GRID_LVERTICAL) return FrameShape::LOWER_LEFT;
+    if (above & GRID_RVERTICAL) return FrameShape::LOWER_RIGHT;
+    return FrameShape::HORIZONTAL;
+}
+
+FrameShape ScreenBuffer::frame_shape_at(int column, int row) const {
+    const uint16_t above = row > 0 ? cells_[row - 1][column].attribute : 0;
+    return frame_shape(cells_[row][column].attribute, above & GRID_BITS);
+}
+
 void ScreenBuffer::clear() {
     for (auto& row : cells_) {
         for (Cell& c : row) c = Cell{};

@@ -20,6 +20,17 @@ constexpr uint16_t TEXT_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT | 
 // Yellow-brown on black: the banner.
 constexpr uint16_t BANNER_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT;
 
+// The line-drawing character that shows a cell's grid lines where a console
+// cannot draw lines on cell edges.
+enum class FrameShape { HORIZONTAL, VERTICAL, UPPER_LEFT, UPPER_RIGHT, LOWER_LEFT, LOWER_RIGHT };
+
+// The shape for a cell with grid bits `bits` (not zero) under a cell with grid
+// bits `above`: top and left give the upper-left corner, top and right the
+// upper-right corner, a side alone a vertical line, and the top alone a
+// horizontal line, or a lower corner where the cell above carries a side, so
+// that a frame reads as one closed rectangle.
+FrameShape frame_shape(uint16_t bits, uint16_t above);
+
 // One character cell: an ISO 8859-1 byte and a console text attribute.
 struct Cell {
     unsigned char ch = ' ';
@@ -42,6 +53,8 @@ public:
     void write(const char* text, int length);
 
     const Cell& cell(int column, int row) const { return cells_[row][column]; }
+    // frame_shape for the cell (column, row), which carries grid bits.
+    FrameShape frame_shape_at(int column, int row) const;
     // The characters of `length` cells from (column, row), for tests and diagnostics.
     std::string text_at(int column, int row, int length) const;
     int cursor_column() const { return column_; }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
-// ISO 8859-1 text as the terminal shows it outside the tool's screen, in the
-// character encoding of the current locale (LC_CTYPE): UTF-8 under a UTF-8
-// locale, and under the C locale too, as the console draws it there. A
-// character the encoding lacks becomes '?'.
+// ISO 8859-1 text as the terminal shows it outside the tool's screen. On Linux
+// in the character encoding of the current locale (LC_CTYPE): UTF-8 under a
+// UTF-8 locale, and under the C locale too, as the console draws it there; a
+// character the encoding lacks becomes '?'. On Windows in UTF-8, which
+// put_terminal_text gives a console as its characters.
 std::string terminal_text(std::string_view latin1);
+
+// Writes text from terminal_text, or a path as the system names it (UTF-8 on
+// both systems), on `stream`: as it is, except into a Windows console, which
+// gets the characters themselves whatever its code page.
+void put_terminal_text(const std::string& text, std::FILE* stream);

@@ -18,3 +18,8 @@ private:
     // Shared with the thread, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> finished_;
 };
+
+// The system's part of Thread::start: runs `create`, which starts a thread, so
+// that the new thread is never sent what belongs to the main thread
+// (termination requests, resizes).
+void start_apart_from_main_thread_events(const std::function<void()>& create);

@@ -67,15 +67,28 @@ Answer answer(const CommandLine& command) {
     return {code, contents(out), contents(err)};
 }
 
-// The texts go out in the locale's encoding: UTF-8 here.
+// The texts go out in the locale's encoding on Linux: UTF-8 here. On Windows
+// they follow standard output, which is no console under the test runner: UTF-8.
 struct Utf8Locale : testing::Test {
     void SetUp() override {
         saved = std::setlocale(LC_CTYPE, nullptr);
+#ifndef _WIN32
         if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+#endif
     }
-    void TearDown() override { std::setlocale(LC_CTYPE, saved.c_str()); }
+    void TearDown() override {
+        std::setlocale(LC_CTYPE, saved.c_str());
+    }
     std::string saved;
 };
+
+// The exit codes that the system gives, as the usage tells them.
+#ifdef _WIN32
+const char SYSTEM_EXIT_CODES[] =
+    "-1 no usable console;\n0xC000013A ended by Ctrl+C or by closing the console.\n";
+#else
+const char SYSTEM_EXIT_CODES[] = "255 no usable terminal; 128+n ended by signal n.\n";
+#endif
 
 using AnswerCommandLine = Utf8Locale;
 
@@ -84,10 +97,12 @@ TEST_F(AnswerCommandLine, HelpOnStandardOutputInBothLanguages) {
     EXPECT_EQ(a.exit_code, 0);
     EXPECT_EQ(a.err, "");
     EXPECT_EQ(a.out.rfind("Usage: visor [--help | --version]\n", 0), 0u);
-    for (const char* part :
-         {"visor \303\251crit le G-code", "zadudo0.g", "Codes de sortie : 0 ex\303\251cution",
-          "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n255 no "
-          "usable terminal; 128+n ended by signal n.\n"}) {
+    const std::string exit_codes =
+        std::string("Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n") +
+        SYSTEM_EXIT_CODES;
+    for (const std::string& part :
+         {std::string("visor \303\251crit le G-code"), std::string("zadudo0.g"),
+          std::string("Codes de sortie : 0 ex\303\251cution"), exit_codes}) {
         EXPECT_NE(a.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(a.out.find('\xE9'), std::string::npos) << "a byte of ISO 8859-1 left";

@@ -56,7 +56,7 @@ private:
 
 struct MainFlow : testing::Test {
     void SetUp() override {
-        settings.output_path = dir / "zadudo0.g";
+        settings.output_path = path_text(dir / "zadudo0.g");
         settings.pipe_name = std::string("\\\\.\\pipe\\flow_") +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
     }
@@ -65,7 +65,7 @@ struct MainFlow : testing::Test {
         return run_main_flow(console, termination, settings);
     }
     void type_valid_entries() { console.type_at_prompts({"0\n", "210\n", "300\n"}); }
-    void write_old() { std::ofstream(settings.output_path) << "old\n"; }
+    void write_old() { std::ofstream(settings.output_path, std::ios::binary) << "old\n"; }
     size_t entries() const { return temp.entries(); }
 
     TempDir temp;
@@ -112,7 +112,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(s.cell(1, 19).attribute, TEXT_ATTRIBUTE | GRID_LVERTICAL) << "frame kept";
     EXPECT_EQ(s.cell(118, 20).attribute, TEXT_ATTRIBUTE | GRID_RVERTICAL) << "frame kept";
     EXPECT_EQ(result.summary, (std::vector<std::string>{filament, duration}));
-    EXPECT_EQ(result.written_path, fs::canonical(dir).string() + "/zadudo0.g");
+    EXPECT_EQ(result.written_path, path_text(fs::canonical(dir) / "zadudo0.g"));
     EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
     EXPECT_EQ(s.text_at(81, 16, 1), "0");
     EXPECT_EQ(s.text_at(87, 17, 3), "210");
@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Cannot create named pipe."},
                     FailureCase{"directory_missing",
                                 [](MainFlow& f, ScriptedGenerator&) {
-                                    f.settings.output_path = f.dir / "missing" / "zadudo0.g";
+                                    f.settings.output_path =
+                                        path_text(f.dir / "missing" / "zadudo0.g");
                                 },
                                 "Cannot create"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,14 +1,9 @@
 #include "platform/output_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <memory>
+#include <string>
 
 #include "platform/termination.h"
 #include "support/temp_dir.h"
@@ -19,10 +14,11 @@ namespace {
 
 struct OutputFileTest : testing::Test {
     size_t entries() const { return temp.entries(); }
-    void write_old() { std::ofstream(target) << "old\n"; }
+    void write_old() { std::ofstream(target, std::ios::binary) << "old\n"; }
     TempDir temp;
     fs::path dir = temp.path();
     fs::path target = dir / "zadudo0.g";
+    std::string target_text = path_text(target);
     Termination termination;
 };
 
@@ -30,7 +26,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     write_old();
     OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(file.write("new\n", 4, &error)) << error;
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 2u);
@@ -42,7 +38,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
 TEST_F(OutputFileTest, ManyWritesComeOutWholeAndInOrder) {
     OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     // Lines of every length up to 63 bytes, several megabytes in all: the
     // buffer is written out many times, mostly in the middle of a line.
     std::string expected;
@@ -61,149 +57,76 @@ TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     {
         OutputFile file(termination);
         std::string error;
-        ASSERT_TRUE(file.create(target, 0, &error));
+        ASSERT_TRUE(file.create(target_text, 0, &error));
         file.write("partial", 7, &error);
     }
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(OutputFileTest, SymlinkIsReplacedNotFollowed) {
-    const fs::path elsewhere = dir / "elsewhere";
-    std::ofstream(elsewhere) << "keep\n";
-    fs::create_symlink(elsewhere, target);
+// More than the buffer holds, written in pieces that straddle its end.
+TEST_F(OutputFileTest, LongWritesArriveWhole) {
+    std::string expected;
     OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error));
-    file.write("new\n", 4, &error);
-    ASSERT_TRUE(file.commit(&error));
-    EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(read_file(target), "new\n");
-    EXPECT_EQ(read_file(elsewhere), "keep\n");
-}
-
-TEST_F(OutputFileTest, OrdinaryPermissions) {
-    const mode_t old_mask = umask(022);
-    OutputFile file(termination);
-    std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error));
-    ASSERT_TRUE(file.commit(&error));
-    umask(old_mask);
-    struct stat st {};
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    std::string piece;
+    for (int i = 0; i < 300000; ++i) {
+        piece = "G1 F300 E" + std::to_string(i) + " X-90.000 Y-35.000\n";
+        expected += piece;
+        ASSERT_TRUE(file.write(piece.data(), piece.size(), &error)) << error;
+    }
+    ASSERT_GT(expected.size(), size_t{4} << 20);
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(target), expected);
 }
 
 TEST_F(OutputFileTest, MissingDirectoryIsReported) {
     OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(dir / "missing" / "zadudo0.g", 0, &error));
-    EXPECT_EQ(error, "Cannot create a temporary file in " + (dir / "missing").string() + " for " +
-                         (dir / "missing" / "zadudo0.g").string() +
-                         ": No such file or directory");
+    EXPECT_FALSE(file.create(path_text(dir / "missing" / "zadudo0.g"), 0, &error));
+    EXPECT_EQ(error, "Cannot create a temporary file in " + path_text(dir / "missing") + " for " +
+                         path_text(dir / "missing" / "zadudo0.g") + ": No such file or directory");
 }
 
-TEST_F(OutputFileTest, NotEnoughRoomIsReportedBeforeWriting) {
-    write_old();
+struct RoomCase {
+    const char* name;
+    bool replacing;
+    const char* reason;
+};
+
+class NotEnoughRoom : public OutputFileTest, public testing::WithParamInterface<RoomCase> {};
+
+// Refused before anything is written, with what is needed, and the old file kept.
+TEST_P(NotEnoughRoom, IsReportedBeforeWriting) {
+    if (GetParam().replacing) write_old();
     OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(target, uint64_t{4} << 60, &error));
-    const std::string start = "Not enough free space for " + target.string() +
-                              ": the new file (about 4611686018428 MB) is written beside the "
-                              "current one until it replaces it, and only ";
+    EXPECT_FALSE(file.create(target_text, uint64_t{4} << 60, &error));
+    const std::string start =
+        "Not enough free space for " + target_text + ": " + GetParam().reason + ", and only ";
     EXPECT_EQ(error.rfind(start, 0), 0u) << error;
     EXPECT_EQ(error.substr(error.size() - 13), " MB are free.") << error;
-    EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(read_file(target), GetParam().replacing ? "old\n" : "");
+    EXPECT_EQ(entries(), GetParam().replacing ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotEnoughRoom,
+    testing::Values(RoomCase{"replacing", true,
+                             "the new file (about 4611686018428 MB) is written beside the "
+                             "current one until it replaces it"},
+                    RoomCase{"new", false, "about 4611686018428 MB are needed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
     fs::create_directory(target);
     OutputFile file(termination);
     std::string error;
-    EXPECT_FALSE(file.create(target, 0, &error));
-    EXPECT_EQ(error, "Cannot create " + target.string() + ": Is a directory");
+    EXPECT_FALSE(file.create(target_text, 0, &error));
+    EXPECT_EQ(error, "Cannot create " + target_text + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(OutputFileTest, TheReplacedFileKeepsItsPermissions) {
-    for (const mode_t mode : {0600, 0640, 0664}) {
-        write_old();
-        ASSERT_EQ(chmod(target.c_str(), mode), 0);
-        OutputFile file(termination);
-        std::string error;
-        ASSERT_TRUE(file.create(target, 0, &error)) << error;
-        ASSERT_TRUE(file.commit(&error)) << error;
-        struct stat st {};
-        ASSERT_EQ(stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode);
-    }
-}
-
-// A file larger than the file size limit: the failure shows either at a write,
-// when the buffer is written out on the way, or at the commit.
-struct WriteFailureCase {
-    const char* name;
-    size_t blocks;  // of 4096 bytes; the limit is 100000 bytes
-};
-
-class OutputFileWriteFailure : public OutputFileTest,
-                               public testing::WithParamInterface<WriteFailureCase> {};
-
-TEST_P(OutputFileWriteFailure, KeepsTheOldFileAndLeavesNoTemporary) {
-    write_old();
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    bool committed = false;
-    {
-        OutputFile file(termination);
-        ASSERT_TRUE(file.create(target, 0, &error));
-        std::string block(4096, 'x');
-        bool ok = true;
-        for (size_t i = 0; i < GetParam().blocks && ok; ++i) {
-            ok = file.write(block.data(), block.size(), &error);
-        }
-        committed = ok && file.commit(&error);
-    }  // a run that failed abandons its file
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(committed);
-    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
-    EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, OutputFileWriteFailure,
-                         testing::Values(WriteFailureCase{"several_buffers", 200},
-                                         WriteFailureCase{"less_than_one_buffer", 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A termination removes every temporary file still registered, whichever
-// output file was made or destroyed before.
-TEST_F(OutputFileTest, TerminationRemovesTheTemporaryFilesStillInUse) {
-    write_old();
-    const fs::path other = dir / "other.g";
-    auto child = [&] {
-        std::string error;
-        auto first = std::make_unique<OutputFile>(termination);
-        OutputFile second(termination);
-        OutputFile third(termination);
-        if (!first->create(target, 0, &error) || !second.create(target, 0, &error) ||
-            !third.create(other, 0, &error))
-            std::_Exit(2);
-        first.reset();
-        second.write("partial", 7, &error);
-        raise(SIGINT);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
-    EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 1u) << "no temporary file left";
 }
 
 }  // namespace

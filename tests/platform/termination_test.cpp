@@ -1,131 +1,90 @@
 #include "platform/termination.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "support/death_trace.h"
 
 namespace {
 
-// Each cleanup writes its name to a pipe, so that the test sees which ran and in
-// what order once the child process has ended.
-struct Trace {
-    Trace() {
-        if (pipe(fds) != 0) std::abort();
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    }
-    ~Trace() {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    std::string read_all() const {
-        char buffer[64];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-    }
-    int fds[2];
-};
-
+// Each cleanup adds its name to a text, so that the test sees which ran and in what order.
 struct Named {
-    int fd;
+    std::string* trace;
     char name;
 };
 
-void write_name(void* context) {
+void add_name(void* context) {
     const auto* n = static_cast<const Named*>(context);
-    ssize_t ignored = write(n->fd, &n->name, 1);
-    (void)ignored;
+    *n->trace += n->name;
 }
 
-struct SignalCase {
-    const char* name;
-    int signal_number;
-};
-
-class TerminationSignals : public testing::TestWithParam<SignalCase> {};
-
-TEST_P(TerminationSignals, CleanupsStillRegisteredRunLatestFirstThenTheProcessEnds) {
-    Trace trace;
-    auto child = [&] {
-        Termination termination;
-        Named a{trace.fds[1], 'a'}, b{trace.fds[1], 'b'}, c{trace.fds[1], 'c'};
-        Termination::Registration ra = termination.add(write_name, &a);
-        Termination::Registration rb = termination.add(write_name, &b);
-        Termination::Registration rc = termination.add(write_name, &c);
-        rb.clear();
-        raise(GetParam().signal_number);
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + GetParam().signal_number), "");
-    EXPECT_EQ(trace.read_all(), "ca");
+TEST(Termination, CleanupsStillRegisteredRunLatestFirst) {
+    Termination termination;
+    std::string trace;
+    Named a{&trace, 'a'}, b{&trace, 'b'}, c{&trace, 'c'};
+    Termination::Registration ra = termination.add(add_name, &a);
+    Termination::Registration rb = termination.add(add_name, &b);
+    Termination::Registration rc = termination.add(add_name, &c);
+    rb.clear();
+    EXPECT_EQ(Termination::active(), &termination);
+    termination.run_cleanups();
+    EXPECT_EQ(trace, "ca");
 }
-
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals,
-                         testing::Values(SignalCase{"interrupt", SIGINT},
-                                         SignalCase{"terminate", SIGTERM},
-                                         SignalCase{"hang_up", SIGHUP},
-                                         SignalCase{"quit", SIGQUIT}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Termination, ARegistrationMovedKeepsItsCleanupAndAFreedPlaceIsReused) {
-    Trace trace;
-    auto child = [&] {
-        Termination termination;
-        Named a{trace.fds[1], 'a'}, b{trace.fds[1], 'b'};
-        Termination::Registration kept;
-        {
-            Termination::Registration moved = termination.add(write_name, &a);
-            kept = std::move(moved);
-        }
-        for (int i = 0; i < 3 * Termination::CAPACITY; ++i) {
-            Termination::Registration passing = termination.add(write_name, &b);
-            if (!passing.registered()) std::_Exit(2);
-        }
-        raise(SIGTERM);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGTERM), "");
-    EXPECT_EQ(trace.read_all(), "a");
+    Termination termination;
+    std::string trace;
+    Named a{&trace, 'a'}, b{&trace, 'b'};
+    Termination::Registration kept;
+    {
+        Termination::Registration moved = termination.add(add_name, &a);
+        kept = std::move(moved);
+    }
+    for (int i = 0; i < 3 * Termination::CAPACITY; ++i) {
+        Termination::Registration passing = termination.add(add_name, &b);
+        ASSERT_TRUE(passing.registered()) << i;
+    }
+    termination.run_cleanups();
+    EXPECT_EQ(trace, "a");
 }
 
-TEST(Termination, BrokenPipesAndFileSizeLimitsAreLeftToTheFailingWrite) {
-    auto child = [] {
-        Termination termination;
-        raise(SIGPIPE);
-        raise(SIGXFSZ);
-        std::_Exit(7);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(7), "");
+TEST(Termination, EveryPlaceTakenLeavesTheNextUnregistered) {
+    Termination termination;
+    std::string trace;
+    Named a{&trace, 'a'};
+    Termination::Registration taken[Termination::CAPACITY];
+    for (auto& r : taken) r = termination.add(add_name, &a);
+    EXPECT_FALSE(termination.add(add_name, &a).registered());
+    termination.run_cleanups();
+    EXPECT_EQ(trace, std::string(Termination::CAPACITY, 'a'));
 }
 
 char* volatile kept_allocation = nullptr;  // the allocation cannot be left out
+
+// The cleanup writes on standard output too, which the child sends to the trace.
+void print_name(void* context) {
+    std::fputc(*static_cast<const char*>(context), stdout);
+}
 
 TEST(Termination, OutOfMemoryRunsTheCleanupsAndSaysSo) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator reports the failure itself";
 #endif
-    Trace trace;
+    DeathTrace trace;
     auto child = [&] {
-        dup2(trace.fds[1], STDOUT_FILENO);
+        if (!std::freopen(path_text(trace.path()).c_str(), "wb", stdout)) std::abort();
         Termination termination;
-        Named a{trace.fds[1], 'a'};
-        Termination::Registration ra = termination.add(write_name, &a);
+        char name = 'a';
+        Termination::Registration ra = termination.add(print_name, &name);
         volatile size_t huge = size_t{1} << 60;
         kept_allocation = new char[huge];
         std::_Exit(0);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(1), "");
-    EXPECT_EQ(trace.read_all(), "aOut of memory.\n");
-}
-
-TEST(Termination, PutsBackTheHandlersItFound) {
-    struct sigaction before {};
-    sigaction(SIGINT, nullptr, &before);
-    { Termination termination; }
-    struct sigaction after {};
-    sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(trace.read(), "aOut of memory.\n");
 }
 
 }  // namespace

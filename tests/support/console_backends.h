@@ -30,3 +30,6 @@ struct BackendFactory {
 
 // The backends of this build: the scripted console, and the system's own.
 std::vector<BackendFactory> console_backends();
+
+// The scripted console, which every build has.
+BackendFactory scripted_backend();

@@ -14,21 +14,8 @@
 #include "platform/console.h"
 #include "platform/posix/terminal_console.h"
 #include "support/console_backends.h"
-#include "support/scripted_console.h"
 
 namespace {
-
-class ScriptedBackend : public ConsoleBackend {
-public:
-    Console& console() override { return console_; }
-    void press_digit(int digit) override { console_.queue_text(std::to_string(digit).c_str()); }
-    void press_enter() override { console_.queue_text("\n"); }
-    void wait_until_pending(int) override {}
-    void end_input() override {}
-
-private:
-    ScriptedConsole console_;
-};
 
 // The terminal's side of a pseudo-terminal: reads and drops what the console
 // draws, so that drawing never blocks, and types bytes as keys.
@@ -99,7 +86,7 @@ private:
 
 std::vector<BackendFactory> console_backends() {
     return {
-        {"scripted", [](Termination&) { return std::make_unique<ScriptedBackend>(); }},
+        scripted_backend(),
         {"terminal",
          [](Termination& termination) -> std::unique_ptr<ConsoleBackend> {
              auto backend = std::make_unique<PseudoTerminalBackend>(termination);

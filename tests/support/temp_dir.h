@@ -1,28 +1,30 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+// A fresh directory under the system's temporary directory ($TMPDIR or /tmp on
+// Linux, %TEMP% on Windows), removed with everything in it at the end.
 class TempDir {
 public:
     TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/visor_test_XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::perror(("mkdtemp " + pattern).c_str());
-            std::abort();
+        std::random_device seed;
+        std::mt19937 random(seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (;;) {
+            path_ = base / ("visor_test_" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) break;  // false: the name is taken
         }
-        path_ = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     const std::filesystem::path& path() const { return path_; }
     // How many entries the directory holds.
     size_t entries() const {
@@ -40,4 +42,10 @@ inline std::string read_file(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A path as the tool takes and reports paths: UTF-8.
+inline std::string path_text(const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
 }

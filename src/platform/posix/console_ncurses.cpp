@@ -280,24 +280,16 @@ void TerminalConsole::present() {
 
 // The grid-line bits draw lines on cell edges, which a terminal cannot: each
 // framed cell is drawn as the line-drawing character of its edges instead.
-// Top and left bits give the upper-left corner, top and right the upper-right
-// corner, a side bit alone a vertical line, and the top bit alone a horizontal
-// line, or a lower corner where the cell above carries a side bit, so that the
-// frame reads as one closed rectangle.
 cchar_t TerminalConsole::frame_character(int column, int row, short pair) const {
-    const uint16_t bits = screen_.cell(column, row).attribute & GRID_BITS;
-    const uint16_t above = row > 0 ? screen_.cell(column, row - 1).attribute & GRID_BITS : 0;
     const cchar_t* shape = WACS_HLINE;
-    if (bits == (GRID_HORIZONTAL | GRID_LVERTICAL))
-        shape = WACS_ULCORNER;
-    else if (bits == (GRID_HORIZONTAL | GRID_RVERTICAL))
-        shape = WACS_URCORNER;
-    else if (!(bits & GRID_HORIZONTAL))
-        shape = WACS_VLINE;
-    else if (above & GRID_LVERTICAL)
-        shape = WACS_LLCORNER;
-    else if (above & GRID_RVERTICAL)
-        shape = WACS_LRCORNER;
+    switch (screen_.frame_shape_at(column, row)) {
+        case FrameShape::HORIZONTAL: shape = WACS_HLINE; break;
+        case FrameShape::VERTICAL: shape = WACS_VLINE; break;
+        case FrameShape::UPPER_LEFT: shape = WACS_ULCORNER; break;
+        case FrameShape::UPPER_RIGHT: shape = WACS_URCORNER; break;
+        case FrameShape::LOWER_LEFT: shape = WACS_LLCORNER; break;
+        case FrameShape::LOWER_RIGHT: shape = WACS_LRCORNER; break;
+    }
     wchar_t text[CCHARW_MAX + 1] = {};
     attr_t attributes = 0;
     short ignored_pair = 0;

@@ -14,6 +14,10 @@
 
 namespace {
 
+int descriptor(intptr_t file) {
+    return static_cast<int>(file);
+}
+
 std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -71,7 +75,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
             remove_temporary();
             return false;
         }
-        ::fchmod(fd_, old.st_mode & 07777);
+        ::fchmod(descriptor(file_), old.st_mode & 07777);
     }
     return check_room(expected_size, replacing, err);
 }
@@ -86,9 +90,9 @@ bool OutputFile::open_temporary(std::string* err) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
         temp_path_ = path_ + suffix;
-        cleanup_ = termination_.add(unlink_path, temp_path_.data());
-        fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
+        cleanup_ = termination_.add(unlink_path, const_cast<char*>(temp_path_.c_str()));
+        file_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file_ >= 0) {
             used_ = 0;
             write_error_.clear();
             return true;
@@ -109,7 +113,8 @@ bool OutputFile::open_temporary(std::string* err) {
 
 bool OutputFile::check_room(uint64_t expected_size, bool replacing, std::string* err) {
     struct statvfs fs {};
-    if (fstatvfs(fd_, &fs) != 0) return true;  // nothing to go by: the writes will tell
+    if (fstatvfs(descriptor(file_), &fs) != 0)
+        return true;  // nothing to go by: the writes will tell
     const uint64_t available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
     if (available >= expected_size) return true;
     const std::string needed = std::to_string(megabytes_up(expected_size));
@@ -126,7 +131,7 @@ bool OutputFile::check_room(uint64_t expected_size, bool replacing, std::string*
 bool OutputFile::flush_buffer(std::string* err) {
     size_t done = 0;
     while (done < used_) {
-        ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+        ssize_t n = ::write(descriptor(file_), buffer_.get() + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             write_error_ = describe("Cannot write", path_, n < 0 ? errno : ENOSPC);
@@ -140,8 +145,8 @@ bool OutputFile::flush_buffer(std::string* err) {
 }
 
 bool OutputFile::write(const char* data, size_t length, std::string* err) {
-    if (fd_ < 0 || !write_error_.empty()) {
-        *err = fd_ < 0 ? "No file to write: " + path_ : write_error_;
+    if (file_ < 0 || !write_error_.empty()) {
+        *err = file_ < 0 ? "No file to write: " + path_ : write_error_;
         return false;
     }
     while (length > 0) {
@@ -156,7 +161,7 @@ bool OutputFile::write(const char* data, size_t length, std::string* err) {
 }
 
 bool OutputFile::commit(std::string* err) {
-    if (fd_ < 0) {
+    if (file_ < 0) {
         *err = "No file to complete: " + path_;
         return false;
     }
@@ -169,13 +174,13 @@ bool OutputFile::commit(std::string* err) {
         remove_temporary();
         return false;
     }
-    if (fsync(fd_) != 0 || ::close(fd_) != 0) {
+    if (fsync(descriptor(file_)) != 0 || ::close(descriptor(file_)) != 0) {
         *err = describe("Cannot write", path_, errno);
-        fd_ = -1;
+        file_ = -1;
         remove_temporary();
         return false;
     }
-    fd_ = -1;
+    file_ = -1;
     // rename replaces a symbolic link named `path` itself, never its target.
     if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
         *err = describe("Cannot replace", path_, errno);
@@ -193,8 +198,8 @@ bool OutputFile::commit(std::string* err) {
 }
 
 void OutputFile::remove_temporary() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (file_ >= 0) ::close(descriptor(file_));
+    file_ = -1;
     cleanup_.clear();
     if (!temp_path_.empty()) {
         ::unlink(temp_path_.c_str());

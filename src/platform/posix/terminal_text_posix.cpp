@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -41,4 +42,8 @@ std::string terminal_text(std::string_view latin1) {
         }
     }
     return out;
+}
+
+void put_terminal_text(const std::string& text, std::FILE* stream) {
+    std::fwrite(text.data(), 1, text.size(), stream);
 }

@@ -12,14 +12,15 @@ GCODE_DUMP=$(readlink -f "$3")
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 type_entries 0 210 300
-wait_for "Fichier créé" 1800 2
+# A whole run under wine takes about 7 s on two free cores, and up to 80 s with
+# one of them busy elsewhere; the screen is looked at every 2 s.
+wait_for "Fichier créé" 480 2
 
 # The screen against the layout (columns count characters).
 spaces() { printf ' %.0s' $(seq "$1"); }
 # One value $2 times, as separate words: the attributes of a run of cells.
 repeat() { printf "$1%.0s " $(seq "$2"); }
 check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
-check_attributes 4 34 0007 $(repeat 0006 43) 0007
 check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 12 4 "Version:          1.2.0 - 11/11/2024"
 check_cells 13 4 "Ecriture gcode:   M109 S0$(spaces 56)"
@@ -31,16 +32,28 @@ check_cells 17 4 "Entrez valeur température chauffe (dépend du filament compri
 check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300 "
 check_cells 19 4 "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
 check_cells 20 4 "Durée minimale:   21 h 51 min à F300 (sans accélérations)"
-# The frame: spaces whose grid lines draw a rectangle around columns 1 to 118,
-# rows 9 to 20; row 21 carries the bottom line.
-check_cells 9 1 "$(spaces 118)"
-check_cells 21 1 "$(spaces 118)"
-check_attributes 9 0 0007 0c07 $(repeat 0407 116) 1407 0007
+# The frame: a rectangle of box-drawing characters around columns 1 to 118,
+# rows 9 to 21.
+lines() { printf '─%.0s' $(seq "$1"); }
+check_cells 9 1 "┌$(lines 116)┐"
+check_cells 21 1 "└$(lines 116)┘"
 for row in 10 15 20; do
-    check_attributes "$row" 0 0007 0807
-    check_attributes "$row" 118 1007 0007
+    check_cells "$row" 1 "│"
+    check_cells "$row" 118 "│"
 done
-check_attributes 21 0 0007 $(repeat 0407 118) 0007
+# Every cell of the console, 130 x 30, at the text attribute but the banner's:
+# the frame has no grid-line bits (which consoles draw only under East Asian
+# code pages, and which would double the lines).
+check_info size "130 30"
+words() { echo "$*"; }
+text_row=$(words $(repeat 0007 130))
+banner_row=$(words $(repeat 0007 35) $(repeat 0006 43) $(repeat 0007 52))
+expected=$(for row in $(seq 0 29); do
+    if [ "$row" = 4 ]; then echo "$banner_row"; else echo "$text_row"; fi
+done)
+got=$(drive attrs) || fail "the attributes could not be read"
+[ "$got" = "$expected" ] || fail "attributes, expected < > got:
+$(diff <(echo "$expected") <(echo "$got") | cut -c1-200)"
 check_info title "Tolvarinecraft | Norva"
 check_info codepage "28591 28591"
 check_info cursor_visible 0

@@ -7,14 +7,15 @@ source "$(dirname "$0")/lib_wine.sh" "$@"
 PROMPT_Z="Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):"
 PROMPT_TEMP="Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):"
 PROMPT_SPEED="Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):"
-BLANK_ROW=$(printf ' %.0s' $(seq 130))
+# A row inside the frame with nothing written on it: the frame's two sides.
+FRAME_ROW=" │$(printf ' %.0s' $(seq 116))│$(printf ' %.0s' $(seq 11))"
 
 # Waits for the screen to be started again: the first prompt with nothing typed,
 # no other prompt, no error line.
 expect_restarted() {
     wait_cells 16 4 "$PROMPT_Z$(printf ' %.0s' $(seq 12))" 15
-    check_cells 17 0 "$BLANK_ROW"
-    check_cells 18 0 "$BLANK_ROW"
+    check_cells 17 0 "$FRAME_ROW"
+    check_cells 18 0 "$FRAME_ROW"
     screen_text | grep -qF "Erreur" && fail "an error line after a restart"
 }
 

@@ -1,0 +1,302 @@
+// The console through the Windows console API.
+//
+// The tool draws into a screen buffer of its own, made active while it runs,
+// as a terminal's alternate screen on Linux: the operator's console keeps its
+// text and gets it back at the end, with what the tool printed after it.
+//
+// The frame is drawn with box-drawing characters, as on Linux, not with the
+// grid-line attribute bits: the classic console host draws those only under
+// East Asian code pages (or with ENABLE_LVB_GRID_WORLDWIDE), and Windows
+// Terminal never does, so under code page 28591 the frame would not show.
+// Cells go out through the wide-character API, so that neither the box
+// characters nor the accented letters depend on the output code page.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/termination.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_console.h"
+
+namespace {
+
+constexpr UINT TOOL_CODE_PAGE = 28591;  // ISO 8859-1, the screen texts' encoding
+constexpr LONG FIXED_WINDOW_BITS = WS_MAXIMIZEBOX | WS_THICKFRAME;
+constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);  // about 60 frames a second
+// Ctrl+C and Ctrl+Break stay signals (the control handler ends the run); no
+// quick-edit selection, which would hold every console write and with it the
+// whole run; no mouse or window events.
+constexpr DWORD TOOL_INPUT_MODE = ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS;
+constexpr SHORT MIN_WIDTH = ScreenBuffer::WIDTH;
+constexpr SHORT MIN_HEIGHT = ScreenBuffer::HEIGHT;
+
+// What the tool changes in the operator's console, as it was, to be put back
+// by the destructor or, on a control event, by the control handler's thread.
+struct ConsoleRestore {
+    HANDLE input = INVALID_HANDLE_VALUE;
+    HANDLE output = INVALID_HANDLE_VALUE;  // the operator's screen buffer
+    DWORD input_mode = 0;
+    UINT input_code_page = 0;
+    UINT output_code_page = 0;
+    std::wstring title;
+    HWND window = nullptr;
+    LONG window_style = 0;
+};
+
+void put_back(const ConsoleRestore& r) {
+    SetConsoleActiveScreenBuffer(r.output);
+    // Quick-edit and insert mode are only set back with the flag that allows it.
+    DWORD input_mode = r.input_mode;
+    if (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE))
+        input_mode |= ENABLE_EXTENDED_FLAGS;
+    SetConsoleMode(r.input, input_mode);
+    if (r.input_code_page) SetConsoleCP(r.input_code_page);
+    if (r.output_code_page) SetConsoleOutputCP(r.output_code_page);
+    SetConsoleTitleW(r.title.c_str());
+    if (r.window) SetWindowLongA(r.window, GWL_STYLE, r.window_style);
+}
+
+// The cleanup on a control event: the keys typed for the tool are dropped, so
+// that the command interpreter does not read them, and the console is put back.
+void put_back_on_termination(void* context) {
+    const auto* r = static_cast<const ConsoleRestore*>(context);
+    FlushConsoleInputBuffer(r->input);
+    put_back(*r);
+}
+
+std::wstring console_title() {
+    std::wstring title(1024, L'\0');
+    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+    return title;
+}
+
+// Keys that alone do not end the final wait, as they end no "pause" either:
+// the modifiers and the lock keys.
+bool is_modifier(WORD key) {
+    switch (key) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_LMENU:
+        case VK_RMENU: return true;
+        default: return false;
+    }
+}
+
+// The character a screen cell is drawn with: its ISO 8859-1 byte as the code
+// point of the same value ('?' for a control character), or for a cell with
+// grid-line bits the box-drawing character of its frame shape.
+wchar_t drawn_character(const ScreenBuffer& screen, int column, int row) {
+    const Cell& cell = screen.cell(column, row);
+    if (cell.attribute & GRID_BITS) {
+        switch (screen.frame_shape_at(column, row)) {
+            case FrameShape::HORIZONTAL: return L'\x2500';
+            case FrameShape::VERTICAL: return L'\x2502';
+            case FrameShape::UPPER_LEFT: return L'\x250C';
+            case FrameShape::UPPER_RIGHT: return L'\x2510';
+            case FrameShape::LOWER_LEFT: return L'\x2514';
+            case FrameShape::LOWER_RIGHT: return L'\x2518';
+        }
+    }
+    if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) return L'?';
+    return static_cast<wchar_t>(cell.ch);
+}
+
+// The attribute a screen cell is drawn with: its own without the grid-line
+// bits, which the box-drawing characters replace.
+WORD drawn_attribute(const Cell& cell) {
+    return static_cast<WORD>(cell.attribute & ~GRID_BITS);
+}
+
+class WindowsConsole final : public Console {
+public:
+    WindowsConsole(Termination& termination, HANDLE input, HANDLE output)
+        : termination_(termination) {
+        restore_.input = input;
+        restore_.output = output;
+    }
+    bool open();
+    ~WindowsConsole() override;
+
+    void set_title(const char* title) override;
+    void set_cursor_visible(bool visible) override;
+    void flush_input() override;
+    void sleep_ms(int milliseconds) override;
+    void wait_for_key() override;
+
+protected:
+    int do_read_events(KeyEvent* events, int capacity) override;
+    void screen_changed() override;
+
+private:
+    void present();
+    void draw_row(int row);
+
+    Termination& termination_;
+    ConsoleRestore restore_;
+    Termination::Registration restore_registration_;
+    bool changed_ = false;  // the console holds something to put back
+    HANDLE screen_buffer_ = INVALID_HANDLE_VALUE;
+    DWORD cursor_size_ = 25;
+    bool cursor_visible_ = true;
+    std::chrono::steady_clock::time_point last_present_{};
+    // A key event that stands for several presses (an auto-repeat the console
+    // folded into one record), given out one press per read.
+    KeyEvent repeated_{};
+    WORD repeats_left_ = 0;
+};
+
+bool WindowsConsole::open() {
+    DWORD output_mode = 0;
+    if (!GetConsoleMode(restore_.input, &restore_.input_mode) ||
+        !GetConsoleMode(restore_.output, &output_mode))
+        return false;
+    restore_.input_code_page = GetConsoleCP();
+    restore_.output_code_page = GetConsoleOutputCP();
+    restore_.title = console_title();
+    restore_.window = GetConsoleWindow();
+    if (restore_.window) restore_.window_style = GetWindowLongA(restore_.window, GWL_STYLE);
+    CONSOLE_CURSOR_INFO cursor{};
+    if (GetConsoleCursorInfo(restore_.output, &cursor)) cursor_size_ = cursor.dwSize;
+    restore_registration_ = termination_.add(put_back_on_termination, &restore_);
+    changed_ = true;
+
+    SetConsoleMode(restore_.input, TOOL_INPUT_MODE);
+    SetConsoleCP(TOOL_CODE_PAGE);
+    SetConsoleOutputCP(TOOL_CODE_PAGE);
+    if (restore_.window) {
+        SetWindowLongA(restore_.window, GWL_STYLE, restore_.window_style & ~FIXED_WINDOW_BITS);
+    }
+
+    screen_buffer_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen_buffer_ == INVALID_HANDLE_VALUE) return false;
+    // As large as the window, and at least as large as the screen the tool draws.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen_buffer_, &info);
+    const COORD size{std::max(info.dwSize.X, MIN_WIDTH), std::max(info.dwSize.Y, MIN_HEIGHT)};
+    if (size.X != info.dwSize.X || size.Y != info.dwSize.Y)
+        SetConsoleScreenBufferSize(screen_buffer_, size);
+    // Grey on black everywhere, the tool's screen and any room around it.
+    DWORD done = 0;
+    const DWORD cells = static_cast<DWORD>(size.X) * static_cast<DWORD>(size.Y);
+    FillConsoleOutputCharacterW(screen_buffer_, L' ', cells, COORD{0, 0}, &done);
+    FillConsoleOutputAttribute(screen_buffer_, TEXT_ATTRIBUTE, cells, COORD{0, 0}, &done);
+    SetConsoleTextAttribute(screen_buffer_, TEXT_ATTRIBUTE);
+    if (!SetConsoleActiveScreenBuffer(screen_buffer_)) return false;
+    screen_.clear();
+    return true;
+}
+
+// The registration goes with the members, after the console is put back: a
+// control event in between puts it back once more, which does no harm.
+WindowsConsole::~WindowsConsole() {
+    if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
+    if (changed_) put_back(restore_);
+    if (screen_buffer_ != INVALID_HANDLE_VALUE) CloseHandle(screen_buffer_);
+}
+
+void WindowsConsole::set_title(const char* title) {
+    SetConsoleTitleW(wide_from_latin1(title).c_str());
+}
+
+void WindowsConsole::set_cursor_visible(bool visible) {
+    cursor_visible_ = visible;
+    const CONSOLE_CURSOR_INFO cursor{visible ? cursor_size_ : 1, visible ? TRUE : FALSE};
+    SetConsoleCursorInfo(screen_buffer_, &cursor);
+}
+
+void WindowsConsole::screen_changed() {
+    if (std::chrono::steady_clock::now() - last_present_ >= FRAME_INTERVAL) present();
+}
+
+void WindowsConsole::present() {
+    const uint32_t dirty = screen_.take_dirty_rows();
+    for (int row = 0; row < ScreenBuffer::HEIGHT; ++row) {
+        if (dirty & (1u << row)) draw_row(row);
+    }
+    if (cursor_visible_) {
+        SetConsoleCursorPosition(screen_buffer_, COORD{static_cast<SHORT>(screen_.cursor_column()),
+                                                       static_cast<SHORT>(screen_.cursor_row())});
+    }
+    last_present_ = std::chrono::steady_clock::now();
+}
+
+void WindowsConsole::draw_row(int row) {
+    CHAR_INFO line[ScreenBuffer::WIDTH];
+    for (int column = 0; column < ScreenBuffer::WIDTH; ++column) {
+        line[column].Char.UnicodeChar = drawn_character(screen_, column, row);
+        line[column].Attributes = drawn_attribute(screen_.cell(column, row));
+    }
+    SMALL_RECT area{0, static_cast<SHORT>(row), ScreenBuffer::WIDTH - 1, static_cast<SHORT>(row)};
+    WriteConsoleOutputW(screen_buffer_, line, COORD{ScreenBuffer::WIDTH, 1}, COORD{0, 0}, &area);
+}
+
+int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
+    if (capacity <= 0) return 0;
+    if (repeats_left_ > 0) {
+        --repeats_left_;
+        events[0] = repeated_;
+        return 1;
+    }
+    present();
+    for (;;) {
+        // One record per read and a blocking one: no typed key is dropped and
+        // no processor time is spent while the operator thinks.
+        INPUT_RECORD record{};
+        DWORD count = 0;
+        if (!ReadConsoleInputA(restore_.input, &record, 1, &count)) return -1;
+        if (count == 0 || record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        events[0] = KeyEvent{key.wVirtualKeyCode, key.bKeyDown != 0};
+        if (key.bKeyDown && key.wRepeatCount > 1) {
+            repeated_ = events[0];
+            repeats_left_ = static_cast<WORD>(key.wRepeatCount - 1);
+        }
+        return 1;
+    }
+}
+
+void WindowsConsole::flush_input() {
+    repeats_left_ = 0;
+    FlushConsoleInputBuffer(restore_.input);
+}
+
+void WindowsConsole::sleep_ms(int milliseconds) {
+    present();
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void WindowsConsole::wait_for_key() {
+    KeyEvent event;
+    for (;;) {
+        const int n = read_events(&event, 1);
+        if (n < 0 || (n > 0 && event.key_down && !is_modifier(event.virtual_key))) return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output) {
+    auto console = std::make_unique<WindowsConsole>(termination, input, output);
+    if (!console->open()) return nullptr;
+    return console;
+}
+
+std::unique_ptr<Console> open_terminal_console(Termination& termination) {
+    return open_console_on(termination, GetStdHandle(STD_INPUT_HANDLE),
+                           GetStdHandle(STD_OUTPUT_HANDLE));
+}

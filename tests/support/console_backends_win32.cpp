@@ -1,0 +1,54 @@
+// The consoles of the Windows build: the scripted one, and the Windows console
+// in a pseudo console whose input the test writes key events into.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/win32/windows_console.h"
+#include "support/console_backends.h"
+#include "support/pseudo_console.h"
+
+namespace {
+
+class PseudoConsoleBackend : public ConsoleBackend {
+public:
+    explicit PseudoConsoleBackend(Termination& termination) {
+        if (pseudo_.ready())
+            console_ = open_console_on(termination, pseudo_.input(), pseudo_.output());
+    }
+    ~PseudoConsoleBackend() override { console_.reset(); }
+    bool opened() const { return console_ != nullptr; }
+
+    Console& console() override { return *console_; }
+    void press_digit(int digit) override {
+        pseudo_.type_key(static_cast<uint16_t>('0' + digit), static_cast<char>('0' + digit));
+    }
+    void press_enter() override { pseudo_.type_key(VK_RETURN, '\r'); }
+    // The records are in the input as soon as they are written; a key is its
+    // press and its release.
+    void wait_until_pending(int keys) override {
+        if (pseudo_.pending() < 2 * keys) ADD_FAILURE() << "keys missing from the console input";
+    }
+    void end_input() override { pseudo_.close(); }
+
+private:
+    PseudoConsole pseudo_;
+    std::unique_ptr<Console> console_;
+};
+
+}  // namespace
+
+std::vector<BackendFactory> console_backends() {
+    return {
+        scripted_backend(),
+        {"windows",
+         [](Termination& termination) -> std::unique_ptr<ConsoleBackend> {
+             auto backend = std::make_unique<PseudoConsoleBackend>(termination);
+             if (!backend->opened()) return nullptr;
+             return backend;
+         }},
+    };
+}

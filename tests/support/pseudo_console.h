@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// A console of its own for a test on Windows, where the test program may have
+// none (under ctest and wine it has none): a pseudo console, without a window,
+// which this process joins in place of the one it had, standard handles
+// included. Key events are written into its input; its screen reads back.
+class PseudoConsole {
+public:
+    PseudoConsole();
+    // Leaves the console and closes it, and gives back the standard handles.
+    ~PseudoConsole();
+    PseudoConsole(const PseudoConsole&) = delete;
+    PseudoConsole& operator=(const PseudoConsole&) = delete;
+
+    // False when no pseudo console could be made or joined.
+    bool ready() const { return ready_; }
+    // The console's input and its active screen buffer (HANDLE values).
+    void* input() const { return input_; }
+    void* output() const { return output_; }
+
+    // Writes the press and the release of a key into the input, as a keyboard does.
+    void type_key(uint16_t virtual_key, char character);
+    // How many input records are waiting.
+    int pending() const;
+    // Leaves and closes the console: every read of its input fails from then on
+    // (the handles stay open until the end, so that no other handle takes their values).
+    void close();
+    // Closes the console while this process is still in it: the console sends
+    // this process its close event.
+    void close_with_this_process_in_it();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    bool ready_ = false;
+    bool attached_ = false;
+    void* input_ = nullptr;
+    void* output_ = nullptr;
+};
