@@ -34,4 +34,7 @@ echo "=== windows ==="
 cmake --preset windows > /dev/null
 cmake --build --preset windows -j2
 ctest --preset windows
+# The Windows release package, from the build just tested.
+(cd build/windows && cpack -G ZIP > /dev/null)
+echo "Windows package: $(ls build/windows/visor-*-win64.zip)"
 echo "All tests passed."
