@@ -4,7 +4,8 @@
 # thread sanitizer on everything that runs more than one thread. Then the unit
 # tests again with their temporary files on a tmpfs, where fsync costs nothing
 # and thread interleavings differ, the thread-touching ones repeated. Last, the
-# Windows build, cross-compiled with MinGW-w64, with its tests run under wine.
+# Windows build, cross-compiled with MinGW-w64, with its tests run under wine,
+# and its zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
