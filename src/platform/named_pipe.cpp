@@ -46,10 +46,14 @@ constexpr uint32_t MAX_BUFFER = RING_SIZE - 1;
 // a lock-step exchange, when it runs on another core.
 constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // Then it spins for up to this long in all, giving its core away between looks,
-// in case the other end waits for that very core. Sleeping and being woken costs
-// far more than that on a virtual machine, and the other end may be writing out
-// a file buffer or drawing a frame in the meantime.
-constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+// in case the other end waits for that very core. The other end may be writing
+// out a file buffer or drawing a frame in the meantime, or have lost its core
+// to another program for a scheduler slice (a few milliseconds). A waiter that
+// slept through that would leave its own core idle, and the system would then
+// move threads around, often onto one core for both ends; sleeping and being
+// woken also costs far more than a round trip on a virtual machine. The spin
+// stays bounded: a longer wait sleeps.
+constexpr auto SPIN_TIME = std::chrono::milliseconds(8);
 constexpr int PAUSES_PER_YIELD = 8;
 // Two threads that hand work back and forth tend to be put on one processor by
 // the system, which wakes a thread where its waker runs; with another program
