@@ -59,8 +59,17 @@ HANDLE result_output = INVALID_HANDLE_VALUE;
 
 // Writes text to the standard output the driver was started with.
 void emit(const std::string& text) {
-    DWORD written = 0;
-    WriteFile(result_output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    // A write may take only part of the text: the rest goes in further writes.
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(result_output, text.data() + done, static_cast<DWORD>(text.size() - done),
+                       &written, nullptr) ||
+            written == 0) {
+            return;
+        }
+        done += written;
+    }
 }
 
 // Prints an error on standard error and returns `code`.

@@ -28,6 +28,9 @@ WORK=$(mktemp -d /tmp/visor_wine_e2e_XXXXXX)
 RUN="$WORK/run"  # the program's current directory: nothing else goes there
 mkdir -p "$RUN"
 LAST_SCREEN="$WORK/last_screen"
+# The terminal, and with it the program's console, of every start_program.
+CONSOLE_COLUMNS=130
+CONSOLE_ROWS=30
 
 tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
@@ -80,7 +83,7 @@ start_program() {
     local env_line
     env_line=$(printf '%q ' env WINEPREFIX="$WINEPREFIX" WINEARCH="${WINEARCH:-win64}" \
         WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-}")
-    tmx new-session -d -s t -x 130 -y 30 \
+    tmx new-session -d -s t -x "$CONSOLE_COLUMNS" -y "$CONSOLE_ROWS" \
         "cd '$RUN'; $env_line '$WINE' '$PROGRAM'$args; echo \$? > '$WORK/exit'; sleep 600"
     tmx set-option -t t remain-on-exit on > /dev/null
     for ((i = 0; i < 300; i++)); do
@@ -94,7 +97,21 @@ start_program() {
 }
 
 # The console's screen buffer as text, one line per row (from 0), full width.
-screen_text() { drive dump > "$LAST_SCREEN" && cat "$LAST_SCREEN"; }
+# A dump is whole when it has every row at its full width; a driver call that
+# failed or came back short (seen once under wine with a core busy) is made
+# again rather than failing the check that asked for it.
+screen_text() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        if drive dump > "$LAST_SCREEN" &&
+            awk -v rows="$CONSOLE_ROWS" -v columns="$CONSOLE_COLUMNS" \
+                'length($0) < columns {short = 1} END {exit short || NR != rows}' "$LAST_SCREEN"; then
+            break
+        fi
+        sleep 0.2
+    done
+    cat "$LAST_SCREEN"
+}
 # One screen row (from 0).
 screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
 
