@@ -38,6 +38,10 @@ public:
 private:
     bool open_temporary(std::string* err);
     bool check_room(uint64_t expected_size, bool replacing, std::string* err);
+    // Fills `err` with why `expected_size` bytes do not fit in `available`,
+    // removes the temporary file and returns false.
+    bool refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,
+                         std::string* err);
     bool flush_buffer(std::string* err);
     void remove_temporary();
 

@@ -39,10 +39,6 @@ std::wstring folder_of(const std::wstring& full) {
     return folder;
 }
 
-uint64_t megabytes_up(uint64_t bytes) {
-    return (bytes + 999999) / 1000000;
-}
-
 std::string describe(const char* what, const std::string& path, const std::string& reason) {
     return std::string(what) + " " + path + ": " + reason;
 }
@@ -137,15 +133,7 @@ bool OutputFile::check_room(uint64_t expected_size, bool replacing, std::string*
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
         return true;  // nothing to go by: the writes will tell
     if (available.QuadPart >= expected_size) return true;
-    const std::string needed = std::to_string(megabytes_up(expected_size));
-    const std::string free_text = std::to_string(available.QuadPart / 1000000);
-    *err = "Not enough free space for " + path_ + ": " +
-           (replacing ? "the new file (about " + needed +
-                            " MB) is written beside the current one until it replaces it,"
-                      : "about " + needed + " MB are needed,") +
-           " and only " + free_text + " MB are free.";
-    remove_temporary();
-    return false;
+    return refuse_for_room(expected_size, available.QuadPart, replacing, err);
 }
 
 bool OutputFile::flush_buffer(std::string* err) {
@@ -164,22 +152,6 @@ bool OutputFile::flush_buffer(std::string* err) {
         done += written;
     }
     used_ = 0;
-    return true;
-}
-
-bool OutputFile::write(const char* data, size_t length, std::string* err) {
-    if (file_ == -1 || !write_error_.empty()) {
-        *err = file_ == -1 ? "No file to write: " + path_ : write_error_;
-        return false;
-    }
-    while (length > 0) {
-        if (used_ == BUFFER_SIZE && !flush_buffer(err)) return false;
-        size_t n = std::min(length, BUFFER_SIZE - used_);
-        std::memcpy(buffer_.get() + used_, data, n);
-        used_ += n;
-        data += n;
-        length -= n;
-    }
     return true;
 }
 

@@ -1,0 +1,43 @@
+// The parts of the output file that every system shares: the buffering of
+// writes and the wording of a refusal for want of room.
+#include "platform/output_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint64_t megabytes_up(uint64_t bytes) {
+    return (bytes + 999999) / 1000000;
+}
+
+}  // namespace
+
+bool OutputFile::write(const char* data, size_t length, std::string* err) {
+    if (file_ == -1 || !write_error_.empty()) {
+        *err = file_ == -1 ? "No file to write: " + path_ : write_error_;
+        return false;
+    }
+    while (length > 0) {
+        if (used_ == BUFFER_SIZE && !flush_buffer(err)) return false;
+        size_t n = std::min(length, BUFFER_SIZE - used_);
+        std::memcpy(buffer_.get() + used_, data, n);
+        used_ += n;
+        data += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,
+                                 std::string* err) {
+    const std::string needed = std::to_string(megabytes_up(expected_size));
+    const std::string free_text = std::to_string(available / 1000000);
+    *err = "Not enough free space for " + path_ + ": " +
+           (replacing ? "the new file (about " + needed +
+                            " MB) is written beside the current one until it replaces it,"
+                      : "about " + needed + " MB are needed,") +
+           " and only " + free_text + " MB are free.";
+    remove_temporary();
+    return false;
+}
