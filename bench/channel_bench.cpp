@@ -2,8 +2,6 @@
 // acknowledgement byte back. Two baselines run beside it: the least a lock-step
 // handoff between two threads can cost here, and the kernel pipe.
 #include <benchmark/benchmark.h>
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,12 +10,13 @@
 #include <thread>
 
 #include "channel/channel.h"
+#include "minimal_handoff.h"
 
 namespace {
 
 const char LINE[] = "G1 F300 E22945.713 X-61.800 Y-73.584\n";
 constexpr size_t LINE_LENGTH = sizeof LINE - 1;
-constexpr size_t CACHE_LINE = 64;
+using namespace minimal_handoff;
 
 void BM_ChannelRoundTrip(benchmark::State& state) {
     PipeHandle server = create_named_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
@@ -33,47 +32,6 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
-
-// The minimal lock-step handoff: a 64-byte slot, a sequence counter and an
-// acknowledgement counter, each on its own cache line. A waiter spins 2,000
-// pauses, then sleeps on the counter's futex, saying so in a flag that the
-// other side reads after each store.
-struct alignas(CACHE_LINE) Counter {
-    std::atomic<uint32_t> value{0};
-    std::atomic<uint32_t> sleeping{0};
-};
-
-struct Handoff {
-    Counter sequence;
-    Counter acknowledged;
-    alignas(CACHE_LINE) char slot[CACHE_LINE];
-    std::atomic<bool> stop{false};
-};
-
-constexpr int HANDOFF_SPIN = 2000;
-
-void publish(Counter& counter, uint32_t value) {
-    counter.value.store(value);  // sequentially consistent: ordered before the flag's load
-    if (counter.sleeping.load()) {
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&counter.value), FUTEX_WAKE_PRIVATE, 1,
-                nullptr, nullptr, 0);
-    }
-}
-
-void await(Counter& counter, uint32_t value, const std::atomic<bool>& stop) {
-    for (int i = 0; i < HANDOFF_SPIN; ++i) {
-        if (counter.value.load(std::memory_order_acquire) == value) return;
-        __builtin_ia32_pause();
-    }
-    for (;;) {
-        counter.sleeping.store(1);
-        const uint32_t seen = counter.value.load();
-        if (seen == value || stop.load()) break;
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&counter.value), FUTEX_WAIT_PRIVATE, seen,
-                nullptr, nullptr, 0);
-    }
-    counter.sleeping.store(0, std::memory_order_relaxed);
-}
 
 void BM_MinimalHandoff(benchmark::State& state) {
     Handoff h;

@@ -8,7 +8,11 @@
 #   - the floors: the channel's round trip alone and the minimal lock-step
 #     handoff between two threads, each times 3,758,389 lines (measured in one
 #     benchmark run before the whole run and one after), and the generator
-#     alone writing the file without channel or screen.
+#     alone writing the file without channel or screen;
+#   - the whole object through the minimal handoff into a file, with nothing
+#     else: the least any implementation of the lock-step protocol takes,
+#     since the generator formats each line only after the last one's
+#     acknowledgement.
 # With --busy, a busy loop keeps one core occupied for the whole measurement,
 # floors included, as another program on the machine would.
 # Usage: bench/whole_run.sh [--busy] [BUILD_DIR]   (default build/release)
@@ -23,7 +27,8 @@ build=$(readlink -f "${1:-$root/build/release}")
 VISOR="$build/src/app/visor"
 DUMP="$build/tests/gcode_dump"
 CHANNEL_BENCH="$build/bench/channel_bench"
-for f in "$VISOR" "$DUMP" "$CHANNEL_BENCH"; do [ -x "$f" ] || { echo "missing $f: build first"; exit 1; }; done
+OBJECT_BENCH="$build/bench/object_handoff_bench"
+for f in "$VISOR" "$DUMP" "$CHANNEL_BENCH" "$OBJECT_BENCH"; do [ -x "$f" ] || { echo "missing $f: build first"; exit 1; }; done
 export LC_ALL=C.UTF-8
 work=$(mktemp -d /tmp/visor_bench_XXXXXX)
 socket="visor_bench_$$"
@@ -86,11 +91,13 @@ gen_start=$(now)
 sync "$work/floor.g"
 gen_end=$(now)
 read -r channel_after handoff_after < <(floors_ns)
+object_ms=$(TMPDIR="$work" "$OBJECT_BENCH" --benchmark_format=csv 2>/dev/null |
+    awk -F, '/BM_ObjectThroughMinimalHandoff/ {print $3}')
 
 awk -v run_start="$start" -v run_end="$end" -v gen_start="$gen_start" -v gen_end="$gen_end" \
     -v c1="$channel_before" -v c2="$channel_after" -v h1="$handoff_before" -v h2="$handoff_after" \
     -v ticks="$((cpu_after - cpu_before))" -v hz="$(getconf CLK_TCK)" -v kb="$peak_kb" \
-    -v tb="$((bytes_after - bytes_before))" -v busy="$busy" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+    -v object_ms="$object_ms" -v tb="$((bytes_after - bytes_before))" -v busy="$busy" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
     lines = 3758389
     run = run_end - run_start
     gen = gen_end - gen_start
@@ -107,6 +114,9 @@ awk -v run_start="$start" -v run_end="$end" -v gen_start="$gen_start" -v gen_end
     printf "ratio channel / minimal handoff:              %.2f (target at most 1.2)\n", c / h
     printf "ratio run / (channel + generator):            %.2f\n", run / (channel + gen)
     printf "ratio run / (minimal handoff + generator):    %.2f (target at most 1.3)\n", run / (handoff + gen)
+    printf "floor, object through the minimal handoff:    %.2f s\n", object_ms / 1000
+    printf "ratio that floor / (minimal handoff + gen.):  %.2f\n", object_ms / 1000 / (handoff + gen)
+    printf "ratio run / that floor:                       %.2f\n", run / (object_ms / 1000)
     printf "peak RSS:                                     %.1f MB (target at most 16)\n", kb / 1024
     printf "bytes written to the terminal:                %.2f MB (target at most 2)\n", tb / 1e6
 }'
