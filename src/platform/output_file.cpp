@@ -1,5 +1,5 @@
 // The parts of the output file that every system shares: the buffering of
-// writes and the wording of a refusal for want of room.
+// writes, the start of a commit and the wording of a refusal for want of room.
 #include "platform/output_file.h"
 
 #include <algorithm>
@@ -25,6 +25,23 @@ bool OutputFile::write(const char* data, size_t length, std::string* err) {
         used_ += n;
         data += n;
         length -= n;
+    }
+    return true;
+}
+
+bool OutputFile::write_out(std::string* err) {
+    if (file_ == -1) {
+        *err = "No file to complete: " + path_;
+        return false;
+    }
+    if (!write_error_.empty()) {
+        *err = write_error_;
+        remove_temporary();
+        return false;
+    }
+    if (!flush_buffer(err)) {
+        remove_temporary();
+        return false;
     }
     return true;
 }

@@ -43,6 +43,9 @@ private:
     bool refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,
                          std::string* err);
     bool flush_buffer(std::string* err);
+    // Writes out what is buffered, first of a commit. On failure, now or at an
+    // earlier write, fills `err`, removes the temporary file and returns false.
+    bool write_out(std::string* err);
     void remove_temporary();
 
     // Written out in tens of microseconds, which the generator's wait for its

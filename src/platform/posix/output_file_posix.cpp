@@ -133,19 +133,7 @@ bool OutputFile::flush_buffer(std::string* err) {
 }
 
 bool OutputFile::commit(std::string* err) {
-    if (file_ < 0) {
-        *err = "No file to complete: " + path_;
-        return false;
-    }
-    if (!write_error_.empty()) {
-        *err = write_error_;
-        remove_temporary();
-        return false;
-    }
-    if (!flush_buffer(err)) {
-        remove_temporary();
-        return false;
-    }
+    if (!write_out(err)) return false;
     if (fsync(descriptor(file_)) != 0 || ::close(descriptor(file_)) != 0) {
         *err = describe("Cannot write", path_, errno);
         file_ = -1;

@@ -156,19 +156,7 @@ bool OutputFile::flush_buffer(std::string* err) {
 }
 
 bool OutputFile::commit(std::string* err) {
-    if (file_ == -1) {
-        *err = "No file to complete: " + path_;
-        return false;
-    }
-    if (!write_error_.empty()) {
-        *err = write_error_;
-        remove_temporary();
-        return false;
-    }
-    if (!flush_buffer(err)) {
-        remove_temporary();
-        return false;
-    }
+    if (!write_out(err)) return false;
     if (!FlushFileBuffers(handle_of(file_))) {
         *err = describe("Cannot write", path_, error_text(GetLastError()));
         remove_temporary();
