@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
-// One keyboard event: the key's virtual-key code and whether it went down or up.
+// One keyboard event: the key's virtual-key code, whether it went down or up,
+// and the character it types in the keyboard's own layout, where the system
+// reports one (0 when it types none or is not known).
 struct KeyEvent {
     uint16_t virtual_key = 0;
     bool key_down = false;
+    char character = 0;
 };
 
 // The virtual-key codes the entry field looks at.
