@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
 #include "gcode/print_program.h"
 #include "support/line_kinds.h"
+#include "support/sha256.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -60,5 +64,73 @@ INSTANTIATE_TEST_SUITE_P(Entries, WholeObject,
                                          Entries{"199.9995", "270", "600", 0},
                                          Entries{"0.0025", "210", "300", 0},
                                          Entries{"-0.0000001", "0000000210", "0000000300", 1}));
+
+class HashingSink : public LineSink {
+public:
+    void send_line(const char* text, size_t length) override { hash.update(text, length); }
+    Sha256 hash;
+};
+
+struct PinnedFile {
+    const char* z;
+    const char* heat;
+    const char* speed;
+    std::time_t epoch;
+    const char* sha256;  // of the whole file, as sha256sum prints it
+};
+
+class WholeFile : public testing::TestWithParam<PinnedFile> {};
+
+// Every byte of every line, pinned: any change to the output fails here.
+TEST_P(WholeFile, MatchesItsStoredDigest) {
+    use_utc_time_zone();
+    EntryTexts texts;
+    std::strcpy(texts.z_start_text, GetParam().z);
+    std::strcpy(texts.heat_temp_text, GetParam().heat);
+    std::strcpy(texts.speed_text, GetParam().speed);
+    HashingSink sink;
+    GcodeEmitter emitter(texts, sink);
+    VisorPathSet paths;
+    build_path_set(paths);
+    write_object(emitter, paths, GetParam().epoch);
+    EXPECT_EQ(sink.hash.hex_digest(), GetParam().sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WholeFile,
+    testing::Values(PinnedFile{"0.3", "210", "300", 1700000000,
+                               "a2fc7693fbc0cd6c39182107796ddb85eb4c0b9edf3d1d8f369b01492ebee89e"},
+                    PinnedFile{"-12.5", "170", "80", 0,
+                               "35fd3524a9ada137957e09751c222b7f38bdf40859c96524846300060babca6f"},
+                    PinnedFile{
+                        "-", "0000000270", "600", 1234567890,
+                        "23509d68939cd156752059ce210579fef30c585b36bc2a641b3d2d5f3e85b9b7"}));
+
+struct KnownDigest {
+    std::string message;
+    const char* sha256;
+};
+
+class Sha256Vectors : public testing::TestWithParam<KnownDigest> {};
+
+// The published test vectors, fed whole and a byte at a time.
+TEST_P(Sha256Vectors, GivesThePublishedDigest) {
+    Sha256 whole;
+    whole.update(GetParam().message.data(), GetParam().message.size());
+    EXPECT_EQ(whole.hex_digest(), GetParam().sha256);
+    Sha256 bytewise;
+    for (char c : GetParam().message) bytewise.update(&c, 1);
+    EXPECT_EQ(bytewise.hex_digest(), GetParam().sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, Sha256Vectors,
+    testing::Values(
+        KnownDigest{"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        KnownDigest{"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        KnownDigest{"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                    "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        KnownDigest{std::string(1000, 'a'),
+                    "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"}));
 
 }  // namespace
