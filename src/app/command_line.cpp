@@ -3,10 +3,7 @@
 #include <cstring>
 
 #include "platform/terminal_text.h"
-
-#ifndef VISOR_VERSION
-#error "VISOR_VERSION is set by the build from the project's version"
-#endif
+#include "visor_version.h"
 
 namespace {
 

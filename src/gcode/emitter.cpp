@@ -5,6 +5,7 @@
 #include "gcode/number_format.h"
 #include "platform/c_locale.h"
 #include "platform/local_time.h"
+#include "visor_version.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ constexpr double E_STEP = 0.012;
 constexpr double X_DEAD_BAND_LOW = -0.001;
 constexpr double X_DEAD_BAND_HIGH = 0.009;
 
-const char HEADER_AUTHOR[] = "; Author: Visor G-code tool developers\n";
-const char HEADER_WEBSITE[] = "; Website: https://example.invalid/visor (placeholder)\n";
-const char HEADER_EMAIL[] = "; E-mail: visor@example.invalid (placeholder)\n";
+// What is true of the file's maker: this tool, which has no website and no
+// address of its own.
+const char HEADER_AUTHOR[] = "; Author: visor " VISOR_VERSION ", G-code generator for the visor\n";
+const char HEADER_WEBSITE[] = "; Website: none\n";
+const char HEADER_EMAIL[] = "; E-mail: none\n";
 
 // Appends pieces of one line into the emitter's buffer.
 class Cursor {

@@ -8,6 +8,7 @@
 
 #include "support/line_kinds.h"
 #include "support/time_zone.h"
+#include "visor_version.h"
 
 namespace {
 
@@ -192,13 +193,11 @@ TEST(Emitter, Header) {
     ASSERT_EQ(f.sink.lines.size(), 5u);
     EXPECT_EQ(f.sink.lines[0], "; Generated at Mon Jan  5 09:03:07 2026\n");
     EXPECT_EQ(f.sink.lines[1], "; With z_start: 0.3 heat temp: 210 speed: 300\n");
-    const char* prefixes[] = {"; Author: ", "; Website: ", "; E-mail: "};
-    for (int i = 0; i < 3; ++i) {
-        const std::string& line = f.sink.lines[2 + i];
-        EXPECT_EQ(line.rfind(prefixes[i], 0), 0u) << line;
-        EXPECT_LE(line.size(), 63u) << line;
-        EXPECT_EQ(line.back(), '\n');
-    }
+    EXPECT_EQ(f.sink.lines[2],
+              "; Author: visor " VISOR_VERSION ", G-code generator for the visor\n");
+    EXPECT_EQ(f.sink.lines[3], "; Website: none\n");
+    EXPECT_EQ(f.sink.lines[4], "; E-mail: none\n");
+    for (const std::string& line : f.sink.lines) EXPECT_LE(line.size(), 63u) << line;
 }
 
 TEST(Emitter, ParameterLineWithTenCharacterTextsIs67Bytes) {

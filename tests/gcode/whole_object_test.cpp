@@ -99,12 +99,12 @@ TEST_P(WholeFile, MatchesItsStoredDigest) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, WholeFile,
     testing::Values(PinnedFile{"0.3", "210", "300", 1700000000,
-                               "a2fc7693fbc0cd6c39182107796ddb85eb4c0b9edf3d1d8f369b01492ebee89e"},
+                               "531b690faf9d43d5e965f956c058acf0056f3d52010081514df284f2be4a6ed4"},
                     PinnedFile{"-12.5", "170", "80", 0,
-                               "35fd3524a9ada137957e09751c222b7f38bdf40859c96524846300060babca6f"},
+                               "9c1bae349a09e3ae7481992dbdc22dfb47fd223699ed1e8edf620994ff512a32"},
                     PinnedFile{
                         "-", "0000000270", "600", 1234567890,
-                        "23509d68939cd156752059ce210579fef30c585b36bc2a641b3d2d5f3e85b9b7"}));
+                        "9f7bd08109caebe9e36c89065a1f21bd5dba5b570f1eaa6fb38e8b63f6e0d3c5"}));
 
 struct KnownDigest {
     std::string message;
