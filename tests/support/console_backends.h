@@ -21,6 +21,12 @@ public:
     virtual void wait_until_pending(int keys) = 0;
     // No input will ever come again.
     virtual void end_input() = 0;
+    // The terminal sends `bytes` as input, as it does for its keys and its
+    // replies; false for a console that takes no bytes.
+    virtual bool send_bytes(const std::string& bytes) {
+        (void)bytes;
+        return false;
+    }
 };
 
 struct BackendFactory {
@@ -33,3 +39,5 @@ std::vector<BackendFactory> console_backends();
 
 // The scripted console, which every build has.
 BackendFactory scripted_backend();
+// The terminal console on a pseudo-terminal: the Linux build only.
+BackendFactory terminal_backend();

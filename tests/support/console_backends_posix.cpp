@@ -45,6 +45,10 @@ public:
     Console& console() override { return *console_; }
     void press_digit(int digit) override { type(std::string(1, static_cast<char>('0' + digit))); }
     void press_enter() override { type("\r"); }
+    bool send_bytes(const std::string& bytes) override {
+        type(bytes);
+        return true;
+    }
     void wait_until_pending(int keys) override {
         // Typed bytes reach the terminal's input queue a little later.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -84,14 +88,14 @@ private:
 
 }  // namespace
 
+BackendFactory terminal_backend() {
+    return {"terminal", [](Termination& termination) -> std::unique_ptr<ConsoleBackend> {
+                auto backend = std::make_unique<PseudoTerminalBackend>(termination);
+                if (!backend->opened()) return nullptr;
+                return backend;
+            }};
+}
+
 std::vector<BackendFactory> console_backends() {
-    return {
-        scripted_backend(),
-        {"terminal",
-         [](Termination& termination) -> std::unique_ptr<ConsoleBackend> {
-             auto backend = std::make_unique<PseudoTerminalBackend>(termination);
-             if (!backend->opened()) return nullptr;
-             return backend;
-         }},
-    };
+    return {scripted_backend(), terminal_backend()};
 }

@@ -43,9 +43,17 @@ constexpr int LAYOUT_COLUMNS = 119;
 constexpr int LAYOUT_ROWS = 22;
 constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
-// How long the rest of a key's bytes may take after an ESC: a lone ESC is the
-// Escape key.
+// Only while waiting for the last key: how long the rest of a key's bytes may
+// take after an ESC, a lone ESC being the Escape key. While the values are
+// typed no pause ends a key, so that a sequence split by a slow link never
+// types its bytes.
 constexpr int ESCAPE_DELAY_MS = 25;
+
+// Every mouse mode (X10, normal, button and any-event tracking, the UTF-8,
+// SGR and urxvt coordinates) and focus reporting off: a program that ended
+// without turning them off leaves them on, and their reports are no keys.
+constexpr char REPORTS_OFF[] =
+    "\033[?9l\033[?1000l\033[?1002l\033[?1003l\033[?1004l\033[?1005l\033[?1006l\033[?1015l";
 
 // A title stack (XTWINOPS 22 and 23), which xterm, tmux and VTE keep and
 // other terminals ignore: the operator's title comes back at the end.
@@ -109,7 +117,8 @@ private:
     void draw_row(int row, int width);
     void draw_size_notice();
     cchar_t frame_character(int column, int row, short pair) const;
-    bool pump_input(int timeout_ms);
+    enum class Input { TAKEN, TIMED_OUT, ENDED };
+    Input pump_input(int timeout_ms);
 
     Termination& termination_;
     const int input_fd_;
@@ -127,6 +136,7 @@ private:
     bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
+    bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
 };
 
 bool TerminalConsole::open() {
@@ -166,7 +176,7 @@ bool TerminalConsole::open() {
     }
     // What a termination writes to undo the full-screen mode.
     const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                              capability("rmcup") + POP_TITLE;
+                              capability("rmcup") + REPORTS_OFF + POP_TITLE;
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
@@ -189,6 +199,7 @@ bool TerminalConsole::open() {
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     def_prog_mode();
     write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
 
     if (has_colors()) {
         start_color();
@@ -221,6 +232,7 @@ TerminalConsole::~TerminalConsole() {
         present();
         endwin();
         delscreen(terminal_);
+        write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
         write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
     }
     if (owns_files_) {
@@ -257,7 +269,9 @@ void TerminalConsole::follow_resize() {
 void TerminalConsole::take_back_terminal() {
     continued_pending = 0;
     if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
-    const std::string modes = capability("smkx") + (cursor_visible_ ? "" : capability("civis"));
+    // A program run meanwhile may have turned mouse reports on.
+    const std::string modes =
+        capability("smkx") + (cursor_visible_ ? "" : capability("civis")) + REPORTS_OFF;
     write_all(output_fd_, modes.data(), modes.size());
     clearok(curscr, TRUE);
     screen_.mark_all_dirty();
@@ -326,28 +340,24 @@ void TerminalConsole::draw_size_notice() {
 }
 
 // Waits up to `timeout_ms` (-1: without end) for input bytes and decodes them
-// into key events; a wait that times out ends a pending key. Returns false once
-// the input has ended.
-bool TerminalConsole::pump_input(int timeout_ms) {
+// into key events.
+TerminalConsole::Input TerminalConsole::pump_input(int timeout_ms) {
     pollfd input{input_fd_, POLLIN, 0};
     const int ready = poll(&input, 1, timeout_ms);
-    if (ready < 0) return true;  // a signal: a resize is drawn at the next turn
+    if (ready == 0) return Input::TIMED_OUT;
+    if (ready < 0) return Input::TAKEN;  // a signal: a resize is drawn at the next turn
+    if (input.revents & (POLLERR | POLLNVAL)) return Input::ENDED;
+    char bytes[256];
+    const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
+    if (count == 0) return Input::ENDED;  // end of input: the terminal hung up
+    if (count < 0) return errno == EINTR || errno == EAGAIN ? Input::TAKEN : Input::ENDED;
     std::vector<uint16_t> keys;
-    if (ready == 0) {
-        decoder_.finish(keys);
-    } else {
-        if (input.revents & (POLLERR | POLLNVAL)) return false;
-        char bytes[256];
-        const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
-        if (count == 0) return false;  // end of input: the terminal hung up
-        if (count < 0) return errno == EINTR || errno == EAGAIN;
-        decoder_.feed(bytes, static_cast<size_t>(count), keys);
-    }
+    decoder_.feed(bytes, static_cast<size_t>(count), keys);
     for (uint16_t key : keys) {
         events_.push_back({key, true});
         events_.push_back({key, false});  // a terminal reports no releases
     }
-    return true;
+    return Input::TAKEN;
 }
 
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
@@ -360,16 +370,26 @@ int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
             return 1;
         }
         present();
-        // The rest of an unfinished key has only the escape delay to come.
-        if (!pump_input(decoder_.pending() ? ESCAPE_DELAY_MS : -1)) break;
+        const bool escape_delay = waiting_for_key_ && decoder_.key_pending();
+        const Input input = pump_input(escape_delay ? ESCAPE_DELAY_MS : -1);
+        if (input == Input::ENDED) break;
+        if (input == Input::TIMED_OUT && escape_delay) {
+            // Escape alone, or a key whose other bytes are lost: a key press all the same.
+            decoder_.clear();
+            events_.push_back({vk::OTHER, true});
+            events_.push_back({vk::OTHER, false});
+        }
     }
     return -1;
 }
 
+// The bytes already there are read through the decoder and their keys dropped,
+// rather than discarded unread: a terminal reply or a sequence that is still
+// coming is then still known as one, and its rest types nothing.
 void TerminalConsole::flush_input() {
+    while (pump_input(0) == Input::TAKEN) {
+    }
     events_.clear();
-    decoder_.clear();
-    flushinp();
 }
 
 void TerminalConsole::sleep_ms(int milliseconds) {
@@ -381,11 +401,13 @@ void TerminalConsole::sleep_ms(int milliseconds) {
 }
 
 void TerminalConsole::wait_for_key() {
+    waiting_for_key_ = true;
     KeyEvent event;
     for (;;) {
         int n = read_events(&event, 1);
-        if (n < 0 || (n > 0 && event.key_down)) return;
+        if (n < 0 || (n > 0 && event.key_down)) break;
     }
+    waiting_for_key_ = false;
 }
 
 }  // namespace

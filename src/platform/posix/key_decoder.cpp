@@ -1,5 +1,6 @@
 #include "platform/posix/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/keys.h"
@@ -7,11 +8,17 @@
 
 namespace {
 
-constexpr char ESC = '\033';
-constexpr size_t INCOMPLETE = 0;  // the bytes end before the key does
-// Longer than any key a terminal sends: bytes that never end a key are dropped
-// as one unknown key instead of being kept without end.
-constexpr size_t MAX_KEY_BYTES = 64;
+constexpr uint32_t BEL = 0x07;
+constexpr uint32_t CAN = 0x18;
+constexpr uint32_t SUB = 0x1A;
+constexpr uint32_t ESC = 0x1B;
+// A byte, or bytes, that make no character: a broken UTF-8 sequence, a byte
+// that cannot start one.
+constexpr uint32_t NOT_A_CHARACTER = 0xFFFFFFFF;
+// The key text kept is never shorter than the linux console's ESC [ [ and a
+// letter, nor than an X10 report's CSI M.
+constexpr size_t SHORTEST_KEY_KEPT = 4;
+constexpr int MOUSE_REPORT_BYTES = 3;
 
 struct FixedKey {
     std::string_view sequence;
@@ -37,84 +44,243 @@ constexpr FixedKey COMMON[] = {{"\033[3~", vk::DELETE_KEY},
                                {"\033OE", vk::CLEAR},
                                {"\033[G", vk::CLEAR}};
 
-bool is_parameter_or_intermediate(unsigned char b) {
-    return b >= 0x20 && b <= 0x3F;
+bool is_parameter_or_intermediate(uint32_t unit) {
+    return unit >= 0x20 && unit <= 0x3F;
 }
 
-bool is_final(unsigned char b) {
-    return b >= 0x40 && b <= 0x7E;
+bool is_final(uint32_t unit) {
+    return unit >= 0x40 && unit <= 0x7E;
 }
 
-// The length of the character at the start of `s`: a UTF-8 sequence, or one
-// byte. A sequence broken off by a byte that cannot continue it ends there.
-size_t character_length(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 1;
-    for (size_t i = 1; i < length; ++i) {
-        if (i == s.size()) return INCOMPLETE;
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80 || b > 0xBF) return i;
+bool is_c1(uint32_t unit) {
+    return unit >= 0x80 && unit <= 0x9F;
+}
+
+// The characters that, after ESC, open a control string: DCS, SOS, OSC, PM, APC.
+bool opens_string(uint32_t unit) {
+    return unit == 'P' || unit == 'X' || unit == ']' || unit == '^' || unit == '_';
+}
+
+// A terminal's key string with a C1 control at its start (xterm-8bit's CSI
+// and SS3, as a byte or in UTF-8) written in its ESC form, as keys are matched.
+std::string esc_form(std::string s) {
+    if (s.empty()) return s;
+    const auto first = static_cast<unsigned char>(s[0]);
+    if (is_c1(first)) return std::string{'\033', static_cast<char>(first - 0x40)} + s.substr(1);
+    if (first == 0xC2 && s.size() > 1 && is_c1(static_cast<unsigned char>(s[1]))) {
+        return std::string{'\033', static_cast<char>(static_cast<unsigned char>(s[1]) - 0x40)} +
+               s.substr(2);
     }
-    return length;
-}
-
-// The length of the control sequence whose parameter and intermediate bytes
-// start at `start`, up to and with its final byte. A byte that can neither
-// continue nor end it breaks it off there; that byte starts the next key.
-size_t sequence_length(std::string_view s, size_t start) {
-    size_t i = start;
-    while (i < s.size() && is_parameter_or_intermediate(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == s.size()) return INCOMPLETE;
-    return is_final(static_cast<unsigned char>(s[i])) ? i + 1 : i;
-}
-
-// The length of the key at the start of `s` (not empty), or INCOMPLETE.
-// `alt_allowed`: an ESC may prefix another key starting with ESC (Alt with a
-// key that sends a sequence); one level only.
-size_t key_length(std::string_view s, bool alt_allowed) {
-    if (s[0] != ESC) return character_length(s);
-    if (s.size() == 1) return INCOMPLETE;
-    size_t rest = 0;
-    switch (s[1]) {
-        case '[':
-            // The linux console's F1 to F5: ESC [ [ and a letter.
-            if (s.size() > 2 && s[2] == '[') return s.size() > 3 ? 4 : INCOMPLETE;
-            return sequence_length(s, 2);
-        case 'O': return sequence_length(s, 2);
-        case ESC:
-            if (!alt_allowed) return 1;  // Escape, then a key of its own
-            rest = key_length(s.substr(1), false);
-            break;
-        default: rest = character_length(s.substr(1)); break;
-    }
-    return rest == INCOMPLETE ? INCOMPLETE : 1 + rest;
+    return s;
 }
 
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys)
-    : terminal_keys_(std::move(terminal_keys)) {}
-
-void KeyDecoder::feed(const char* bytes, size_t length, std::vector<uint16_t>& keys) {
-    pending_.append(bytes, length);
-    std::string_view rest(pending_);
-    while (!rest.empty()) {
-        const size_t key_bytes = key_length(rest, true);
-        if (key_bytes == INCOMPLETE) break;
-        keys.push_back(key_of(rest.substr(0, key_bytes)));
-        rest.remove_prefix(key_bytes);
+    : terminal_keys_(std::move(terminal_keys)), longest_key_(SHORTEST_KEY_KEPT) {
+    for (TerminalKeyString& k : terminal_keys_) {
+        k.sequence = esc_form(std::move(k.sequence));
+        longest_key_ = std::max(longest_key_, k.sequence.size());
     }
-    pending_.erase(0, pending_.size() - rest.size());
-    if (pending_.size() > MAX_KEY_BYTES) finish(keys);
+    for (const FixedKey& k : KEYPAD) longest_key_ = std::max(longest_key_, k.sequence.size());
+    for (const FixedKey& k : COMMON) longest_key_ = std::max(longest_key_, k.sequence.size());
 }
 
-void KeyDecoder::finish(std::vector<uint16_t>& keys) {
-    // Everything complete was taken by feed: what is left is one key.
-    if (!pending_.empty()) keys.push_back(key_of(pending_));
-    pending_.clear();
+void KeyDecoder::feed(const char* bytes, size_t length, std::vector<uint16_t>& keys) {
+    for (size_t i = 0; i < length; ++i) take_byte(static_cast<unsigned char>(bytes[i]), keys);
+}
+
+bool KeyDecoder::key_pending() const {
+    return pending() && state_ != State::STRING && state_ != State::STRING_ESCAPE;
+}
+
+void KeyDecoder::clear() {
+    reset_key();
+    utf8_length_ = 0;
+    utf8_needed_ = 0;
+}
+
+void KeyDecoder::reset_key() {
+    state_ = State::GROUND;
+    key_.clear();
+    key_too_long_ = false;
+    alt_ = false;
+    in_csi_ = false;
+    bel_ends_string_ = false;
+    mouse_bytes_left_ = 0;
+}
+
+// Bytes become characters (UTF-8, or a C1 control as a single byte) before
+// the keys are split, except in a mouse report, whose bytes are raw values.
+void KeyDecoder::take_byte(unsigned char b, std::vector<uint16_t>& keys) {
+    if (state_ == State::MOUSE) {
+        // The report's bytes are values from 0x20 up: a control byte is not
+        // one of them, and ends the report.
+        if (b >= 0x20) {
+            if (--mouse_bytes_left_ == 0) end_key(keys);
+            return;
+        }
+        end_key(keys);
+    }
+    if (utf8_needed_ != 0) {
+        if (b >= 0x80 && b <= 0xBF) {
+            utf8_[utf8_length_++] = b;
+            if (utf8_length_ < utf8_needed_) return;
+            uint32_t unit = utf8_[0] & (0x7F >> utf8_needed_);
+            for (size_t i = 1; i < utf8_needed_; ++i) unit = (unit << 6) | (utf8_[i] & 0x3F);
+            utf8_length_ = 0;
+            utf8_needed_ = 0;
+            take_unit(unit, keys);
+            return;
+        }
+        // Broken off: what came of it is one key, and this byte another.
+        utf8_length_ = 0;
+        utf8_needed_ = 0;
+        take_unit(NOT_A_CHARACTER, keys);
+    }
+    if (b >= 0xC2 && b <= 0xF4) {
+        utf8_[0] = b;
+        utf8_length_ = 1;
+        utf8_needed_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        return;
+    }
+    if (b >= 0x80 && !is_c1(b)) {
+        take_unit(NOT_A_CHARACTER, keys);
+        return;
+    }
+    take_unit(b, keys);
+}
+
+void KeyDecoder::take_unit(uint32_t unit, std::vector<uint16_t>& keys) {
+    if (is_c1(unit)) {
+        // A C1 control is ESC with its 7-bit form: CSI is ESC [, ST is ESC \.
+        take_unit(ESC, keys);
+        take_unit(unit - 0x40, keys);
+        return;
+    }
+    switch (state_) {
+        case State::GROUND:
+            if (unit == ESC) {
+                start_escape();
+            } else if (unit < 0x80) {
+                const char c = static_cast<char>(unit);
+                keys.push_back(key_of(std::string_view(&c, 1)));
+            } else {
+                keys.push_back(vk::OTHER);
+            }
+            return;
+        case State::ESCAPE: take_in_escape(unit, keys); return;
+        case State::SEQUENCE:
+        case State::LINUX_KEY: take_in_sequence(unit, keys); return;
+        case State::STRING:
+        case State::STRING_ESCAPE: take_in_string(unit, keys); return;
+        case State::MOUSE: return;  // its bytes never come here
+    }
+}
+
+void KeyDecoder::start_escape() {
+    reset_key();
+    state_ = State::ESCAPE;
+    key_.assign(1, '\033');
+}
+
+void KeyDecoder::take_in_escape(uint32_t unit, std::vector<uint16_t>& keys) {
+    if (unit == ESC) {
+        // ESC before a key's own ESC is Alt; Alt with Escape is a key of its own.
+        if (!alt_) {
+            alt_ = true;
+            return;
+        }
+        keys.push_back(vk::OTHER);
+        start_escape();
+        return;
+    }
+    if (unit == '[' || unit == 'O') {
+        append(unit);
+        in_csi_ = unit == '[';
+        state_ = State::SEQUENCE;
+        return;
+    }
+    if (unit >= 0x80) {  // Alt with a character beyond ASCII
+        key_too_long_ = true;
+        end_key(keys);
+        return;
+    }
+    append(unit);
+    if (opens_string(unit) && !names_terminal_key(key_)) {
+        const bool osc = unit == ']';
+        reset_key();
+        state_ = State::STRING;
+        bel_ends_string_ = osc;
+        return;
+    }
+    end_key(keys);
+}
+
+void KeyDecoder::take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys) {
+    if (state_ == State::SEQUENCE) {
+        // The linux console's F1 to F5: ESC [ [ and a letter.
+        if (in_csi_ && unit == '[' && key_ == "\033[") {
+            append(unit);
+            state_ = State::LINUX_KEY;
+            return;
+        }
+        if (is_parameter_or_intermediate(unit)) {
+            append(unit);
+            return;
+        }
+    }
+    if (!is_final(unit)) {
+        // Cannot belong to the sequence: it ends it, and is read on its own.
+        end_key(keys);
+        take_unit(unit, keys);
+        return;
+    }
+    append(unit);
+    if (state_ == State::SEQUENCE && in_csi_ && key_ == "\033[M" && !names_terminal_key(key_)) {
+        state_ = State::MOUSE;  // an X10 report: CSI M and three raw bytes
+        mouse_bytes_left_ = MOUSE_REPORT_BYTES;
+        return;
+    }
+    end_key(keys);
+}
+
+void KeyDecoder::take_in_string(uint32_t unit, std::vector<uint16_t>& keys) {
+    if (state_ == State::STRING_ESCAPE) {
+        state_ = State::GROUND;
+        if (unit == '\\') return;  // ST: the string is over
+        // The ESC ends the string and starts what follows it.
+        start_escape();
+        take_unit(unit, keys);
+        return;
+    }
+    if (unit == ESC) {
+        state_ = State::STRING_ESCAPE;
+    } else if (unit == BEL && bel_ends_string_) {
+        state_ = State::GROUND;
+    } else if (unit == CAN || unit == SUB) {
+        // They cancel the string, then are read as themselves.
+        state_ = State::GROUND;
+        take_unit(unit, keys);
+    }
+}
+
+void KeyDecoder::append(uint32_t unit) {
+    if (key_.size() < longest_key_) {
+        key_ += static_cast<char>(unit);
+    } else {
+        key_too_long_ = true;  // longer than any key with a code of its own
+    }
+}
+
+void KeyDecoder::end_key(std::vector<uint16_t>& keys) {
+    keys.push_back(alt_ || key_too_long_ ? vk::OTHER : key_of(key_));
+    reset_key();
+}
+
+bool KeyDecoder::names_terminal_key(std::string_view key) const {
+    return std::any_of(terminal_keys_.begin(), terminal_keys_.end(),
+                       [key](const TerminalKeyString& k) { return k.sequence == key; });
 }
 
 uint16_t KeyDecoder::key_of(std::string_view key) const {

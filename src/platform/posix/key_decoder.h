@@ -17,32 +17,70 @@ struct TerminalKeyString {
 // a digit, "-", ".", ",", Enter, Backspace, Delete, Ctrl+C's byte, a letter,
 // Space, or a keypad key in application mode. Every other key gives vk::OTHER
 // once, however many bytes it took: an escape sequence (ECMA-48 CSI or SS3,
-// parameters and intermediates included, so modified keys too), ESC with a
+// parameters and intermediates included, so modified keys too, whatever their
+// length), an X10 mouse report (CSI M and its three raw bytes), ESC with a
 // character or sequence after it (Alt), the linux console's ESC [ [ and a
-// letter, a UTF-8 character. A lone ESC is Escape (vk::ESCAPE). Bytes are taken
-// in any pieces; knows nothing of terminals beyond the strings it is given.
+// letter, a UTF-8 character.
+//
+// An ESC always starts a sequence, which whatever bytes come next complete,
+// however late: no pause turns its bytes into typed keys. Control strings (DCS,
+// OSC, APC, PM, SOS: the terminal's replies) are taken whole up to their
+// terminator (ST, or BEL for OSC) and give no key at all. The C1 controls,
+// as single bytes (0x80 to 0x9F) or UTF-8 characters (U+0080 to U+009F), are
+// their ESC forms (0x9B is ESC [). A byte that cannot continue a sequence ends
+// it and is then read on its own. Bytes are taken in any pieces, and the
+// memory kept is bounded however long a sequence or string goes on; knows
+// nothing of terminals beyond the strings it is given.
 class KeyDecoder {
 public:
     // `terminal_keys`: the terminal's own strings for keys with codes of their
     // own, each one key as split here (a sequence, ESC and a character, or a
-    // character). The application keypad's codes take precedence over them.
+    // character); 8-bit forms of CSI and SS3 are taken as their ESC forms. An
+    // ESC and a character that would start a control string give the terminal's
+    // key instead where it names them. The application keypad's codes take
+    // precedence over them.
     explicit KeyDecoder(std::vector<TerminalKeyString> terminal_keys = {});
 
     // Takes the next input bytes and appends the code of every key they
-    // complete to `keys`; bytes of an unfinished key are kept for later.
+    // complete to `keys`; an unfinished key, sequence or string goes on with
+    // the next bytes.
     void feed(const char* bytes, size_t length, std::vector<uint16_t>& keys);
-    // True while the bytes taken end in the middle of a key (or with an ESC
-    // that may start one).
-    bool pending() const { return !pending_.empty(); }
-    // Ends the pending key, if any, and appends its code: to be called when no
-    // more bytes came within the escape delay.
-    void finish(std::vector<uint16_t>& keys);
-    // Drops the bytes of an unfinished key.
-    void clear() { pending_.clear(); }
+    // True while the bytes taken end inside a key, a sequence or a control string.
+    bool pending() const { return state_ != State::GROUND || utf8_needed_ != 0; }
+    // True while the bytes taken end inside a key that more bytes would
+    // complete (an ESC, a sequence, a character), not inside a control string,
+    // which is no key.
+    bool key_pending() const;
+    // Forgets everything taken: the next byte starts a new key.
+    void clear();
+    // The bytes kept for the key in progress: a few, however long it goes on.
+    size_t held_bytes() const { return key_.size() + utf8_length_; }
 
 private:
+    enum class State { GROUND, ESCAPE, SEQUENCE, LINUX_KEY, MOUSE, STRING, STRING_ESCAPE };
+
+    void take_byte(unsigned char b, std::vector<uint16_t>& keys);
+    void take_unit(uint32_t unit, std::vector<uint16_t>& keys);
+    void take_in_escape(uint32_t unit, std::vector<uint16_t>& keys);
+    void take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys);
+    void take_in_string(uint32_t unit, std::vector<uint16_t>& keys);
+    void start_escape();
+    void reset_key();
+    void append(uint32_t unit);
+    void end_key(std::vector<uint16_t>& keys);
+    bool names_terminal_key(std::string_view key) const;
     uint16_t key_of(std::string_view key) const;
 
     std::vector<TerminalKeyString> terminal_keys_;
-    std::string pending_;
+    size_t longest_key_ = 0;  // the longest key text worth keeping
+    State state_ = State::GROUND;
+    std::string key_;  // the key's bytes so far (C1 controls in ESC form), up to longest_key_
+    bool key_too_long_ = false;  // more bytes came than key_ keeps: no known key
+    bool alt_ = false;           // an ESC came before the key's own ESC
+    bool in_csi_ = false;        // the sequence is CSI (not SS3)
+    bool bel_ends_string_ = false;
+    int mouse_bytes_left_ = 0;
+    unsigned char utf8_[4] = {};  // a UTF-8 character so far
+    size_t utf8_length_ = 0;
+    size_t utf8_needed_ = 0;  // its whole length, 0 when none is under way
 };

@@ -31,13 +31,22 @@ std::vector<TerminalKeyString> key_strings_of(const char* name) {
     return strings;
 }
 
-// Feeds `bytes` in two pieces cut at `cut`, then lets the escape delay pass.
+// Feeds `bytes` in two pieces cut at `cut`; the bytes end no key midway.
 Keys decode(const std::vector<TerminalKeyString>& strings, const std::string& bytes, size_t cut) {
     KeyDecoder decoder(strings);
     Keys keys;
     decoder.feed(bytes.data(), cut, keys);
     decoder.feed(bytes.data() + cut, bytes.size() - cut, keys);
-    decoder.finish(keys);
+    EXPECT_FALSE(decoder.pending()) << "cut at " << cut;
+    return keys;
+}
+
+// Feeds `bytes` one at a time.
+Keys decode_bytewise(const std::vector<TerminalKeyString>& strings, const std::string& bytes) {
+    KeyDecoder decoder(strings);
+    Keys keys;
+    for (char b : bytes) decoder.feed(&b, 1, keys);
+    EXPECT_FALSE(decoder.pending());
     return keys;
 }
 
@@ -46,6 +55,12 @@ struct KeyCase {
     std::string bytes;
     Keys keys;
 };
+
+std::string repeated(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
 
 Keys digits() {
     Keys keys;
@@ -96,8 +111,8 @@ const KeyCase KEY_CASES[] = {
      "\0335\033-\033\r\033\x7f",
      {OTHER, OTHER, OTHER, OTHER}},
     {"Alt+e acute", "\033\xc3\xa9", {OTHER}},
-    {"a lone Escape", "\033", {vk::ESCAPE}},
-    {"Escape after Escape", "\033\033", {OTHER}},
+    {"Alt+Alt+5, then a digit", "\033\03355", {OTHER, vk::DIGIT_0 + 5}},
+    {"Escape before a sequence is Alt", "\033\033[3~", {OTHER}},
     // Symbols type nothing, whatever the layout; characters beyond ASCII neither.
     {"AZERTY top row without Shift",
      "&\xc3\xa9\"'(-\xc3\xa8_\xc3\xa7\xc3\xa0",
@@ -111,17 +126,73 @@ const KeyCase KEY_CASES[] = {
      "5",
      {OTHER, vk::DIGIT_0 + 5}},
     {"a stray continuation byte", "\xa9", {OTHER}},
+    // Terminal replies are control strings: taken whole, and no key. After a typed 1:
+    {"tmux's version (DCS)", "1\033P>|tmux 3.3a\033\\", {vk::DIGIT_0 + 1}},
+    {"xterm's version (DCS)", "1\033P>|XTerm(390)\033\\", {vk::DIGIT_0 + 1}},
+    {"a DECRQSS reply (DCS)", "1\033P1$r0m\033\\", {vk::DIGIT_0 + 1}},
+    {"a colour (OSC, ended by ST)", "1\033]11;rgb:8989/8989/8989\033\\", {vk::DIGIT_0 + 1}},
+    {"a colour (OSC, ended by BEL), then 2",
+     "1\033]11;rgb:0000/0000/0000\a2",
+     {vk::DIGIT_0 + 1, vk::DIGIT_0 + 2}},
+    {"a graphics reply (APC)", "1\033_Gi=31;OK\033\\", {vk::DIGIT_0 + 1}},
+    {"PM and SOS, then 5", "\033^9\033\\\033X9\033\\5", {vk::DIGIT_0 + 5}},
+    {"BEL ends only an OSC", "\033P1\a2\033\\3", {vk::DIGIT_0 + 3}},
+    {"Enter, Backspace and Ctrl+C bytes inside a string", "\033P1\r\x7f\x03\033\\", {}},
+    {"a character holding 0x9C inside a string is no ST",
+     "\033]l\xe2\x9c\x9c"
+     "5\033\\6",
+     {vk::DIGIT_0 + 6}},
+    {"an ESC that is not ST ends the string and starts a key", "\033P12\033[3~", {vk::DELETE_KEY}},
+    {"CAN cancels a string",
+     "\033P12\x18"
+     "5",
+     {OTHER, vk::DIGIT_0 + 5}},
+    {"a string in a string's place after Alt", "\033\033P9\033\\", {}},
+    // Mouse and focus reports.
+    {"an X10 click at column 20, row 10", "1\033[M 4*", {vk::DIGIT_0 + 1, OTHER}},
+    {"an X10 wheel event", "\033[M`1,", {OTHER}},
+    {"an X10 report with raw bytes beyond ASCII",
+     "\033[M \xe8\xff"
+     "5",
+     {OTHER, vk::DIGIT_0 + 5}},
+    {"an X10 report broken off by Enter", "\033[M 4\r", {OTHER, vk::RETURN}},
+    {"SGR and urxvt reports", "\033[<0;20;10M\033[<64;20;10m\033[32;20;10M", {OTHER, OTHER, OTHER}},
+    {"focus in and out", "\033[I\033[O", {OTHER, OTHER}},
+    // C1 controls in 8 bits, as bytes and in UTF-8.
+    {"1, then Delete with an 8-bit CSI", "1\x9b\x33~", {vk::DIGIT_0 + 1, vk::DELETE_KEY}},
+    {"Delete with CSI in UTF-8", "\xc2\x9b\x33~", {vk::DELETE_KEY}},
+    {"keypad 1 with an 8-bit SS3, as a byte and in UTF-8",
+     "\x8fq\xc2\x8fq",
+     {vk::NUMPAD_0 + 1, vk::NUMPAD_0 + 1}},
+    {"F5 with an 8-bit CSI", "\x9b\x31\x35~", {OTHER}},
+    {"8-bit DCS, OSC, APC, SOS and PM strings, then 7",
+     "\x90>|tmux 3.3a\x9c\x9d\x31\x31;rgb:1/2/3\a\x9fGi=1;OK\x9c\x98\x31\x9c\x9e\x31\x9c"
+     "7",
+     {vk::DIGIT_0 + 7}},
+    {"UTF-8 DCS ended by UTF-8 ST", "\xc2\x90\x31$r0m\xc2\x9c", {}},
+    {"0x9B inside a UTF-8 character is no CSI",
+     "\xc3\x9b\x33\xe2\x80\x9b\x33",
+     {OTHER, vk::DIGIT_0 + 3, OTHER, vk::DIGIT_0 + 3}},
+    {"a stray ST", "\x9c\033\\", {OTHER, OTHER}},
+    // Any length.
+    {"a long sequence", "\033[" + repeated("1;", 200) + "m", {OTHER}},
+    {"a long sequence, then 5", "\033[" + repeated("1;", 200) + "m5", {OTHER, vk::DIGIT_0 + 5}},
+    {"a long sequence broken off by Enter",
+     "\033[" + repeated("1;", 200) + "\r",
+     {OTHER, vk::RETURN}},
+    {"a long OSC", "\033]52;c;" + repeated("MTIzNDU2", 100) + "\a", {}},
 };
 
 class KeysOnTerminal : public testing::TestWithParam<const char*> {};
 
-// Whole, and cut into two pieces at every byte.
+// Whole, cut into two pieces at every byte, and one byte at a time.
 TEST_P(KeysOnTerminal, ExactKeysGiveTheirCodesOthersGiveOther) {
     const std::vector<TerminalKeyString> strings = key_strings_of(GetParam());
     for (const KeyCase& c : KEY_CASES) {
         for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             EXPECT_EQ(decode(strings, c.bytes, cut), c.keys) << c.what << ", cut at " << cut;
         }
+        EXPECT_EQ(decode_bytewise(strings, c.bytes), c.keys) << c.what << ", byte by byte";
     }
 }
 
@@ -136,30 +207,40 @@ INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminal,
                              return name;
                          });
 
-// Input in pieces with the escape delay passing after each but the last.
-struct DelayCase {
+// Input in pieces, however long apart (a slow or remote link): a key, a
+// sequence or a string goes on with the next piece, and nothing in between
+// ends it. `key_pending` says whether the pause is in a key (which ends the
+// wait for the last key) rather than in a string.
+struct SplitCase {
     const char* what;
     std::vector<std::string> pieces;
     Keys keys;
+    bool key_pending;  // after every piece but the last
 };
 
-const DelayCase DELAY_CASES[] = {
-    {"Escape, then 5", {"\033", "5"}, {vk::ESCAPE, vk::DIGIT_0 + 5}},
-    {"5, then Escape", {"5\033", ""}, {vk::DIGIT_0 + 5, vk::ESCAPE}},
-    {"a sequence cut by the delay stays one key", {"\033[1;5", "C"}, {OTHER, vk::LETTER_A + 2}},
-    {"the linux console's prefix cut by the delay", {"\033[[", "E"}, {OTHER, vk::LETTER_A + 4}},
-    {"a UTF-8 character cut by the delay", {"\xc3", "\xa9"}, {OTHER, OTHER}},
+const SplitCase SPLIT_CASES[] = {
+    {"1, Escape, then [3~ is Delete", {"1\033", "[3~"}, {vk::DIGIT_0 + 1, vk::DELETE_KEY}, true},
+    {"Escape, then [15~ is F5", {"\033", "[15~"}, {OTHER}, true},
+    {"Escape, then 5 is Alt+5", {"\033", "5"}, {OTHER}, true},
+    {"5, Escape, Escape, then 5", {"5\033", "\033", "5"}, {vk::DIGIT_0 + 5, OTHER}, true},
+    {"a sequence stays one key", {"\033[1;5", "C"}, {OTHER}, true},
+    {"the linux console's F5", {"\033[[", "E"}, {OTHER}, true},
+    {"a UTF-8 character", {"\xc3", "\xa9"}, {OTHER}, true},
+    {"CSI in UTF-8, then 3~", {"\xc2", "\x9b", "3~"}, {vk::DELETE_KEY}, true},
+    {"an X10 report", {"\033[M", " 4", "*"}, {OTHER}, true},
+    {"tmux's version after 1", {"1\033P>|tmux ", "3.3a", "\033", "\\"}, {vk::DIGIT_0 + 1}, false},
+    {"an OSC colour", {"\033]11;rgb:", "8989/8989/8989", "\a"}, {}, false},
 };
 
-TEST(KeyDecoder, TheEscapeDelayEndsAnUnfinishedKey) {
-    for (const DelayCase& c : DELAY_CASES) {
+TEST(KeyDecoder, APauseEndsNoKeySequenceOrString) {
+    for (const SplitCase& c : SPLIT_CASES) {
         KeyDecoder decoder;
         Keys keys;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             decoder.feed(c.pieces[i].data(), c.pieces[i].size(), keys);
             if (i + 1 == c.pieces.size()) break;
-            EXPECT_TRUE(decoder.pending()) << c.what;
-            decoder.finish(keys);
+            EXPECT_TRUE(decoder.pending()) << c.what << ", piece " << i;
+            EXPECT_EQ(decoder.key_pending(), c.key_pending) << c.what << ", piece " << i;
         }
         EXPECT_FALSE(decoder.pending()) << c.what;
         EXPECT_EQ(keys, c.keys) << c.what;
@@ -167,25 +248,80 @@ TEST(KeyDecoder, TheEscapeDelayEndsAnUnfinishedKey) {
 }
 
 // A terminal whose Delete key sends ESC P (as HP terminals do): its own string
-// gives Delete, where another terminal's ESC P is Alt+P. A string naming an
-// application keypad key does not change that key.
+// gives Delete, where on another terminal ESC P opens a control string. A
+// string naming an application keypad key does not change that key. Strings
+// in 8-bit form (xterm-8bit's) match the key in every form.
 TEST(KeyDecoder, TerminalStringsGiveTheirKeys) {
     const std::vector<TerminalKeyString> hp = {{"\033P", vk::DELETE_KEY}};
     const std::vector<TerminalKeyString> centre_on_2 = {{"\033Or", vk::CLEAR}};
-    EXPECT_EQ(decode(hp, "\033P", 0), Keys{vk::DELETE_KEY});
-    EXPECT_EQ(decode({}, "\033P", 0), Keys{OTHER});
-    EXPECT_EQ(decode(centre_on_2, "\033Or", 0), Keys{vk::NUMPAD_0 + 2});
+    const std::vector<TerminalKeyString> eight_bit = {{"\x9b"
+                                                       "4~",
+                                                       vk::DELETE_KEY},
+                                                      {"\x8fu", vk::CLEAR}};
+    const std::vector<TerminalKeyString> eight_bit_utf8 = {
+        {"\xc2\x9b"
+         "4~",
+         vk::DELETE_KEY}};
+    const struct {
+        std::vector<TerminalKeyString> strings;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {hp, "\033P5", {vk::DELETE_KEY, vk::DIGIT_0 + 5}},
+        {hp, "\033\033P", {OTHER}},
+        {{}, "\033P5\033\\", {}},
+        {centre_on_2, "\033Or", {vk::NUMPAD_0 + 2}},
+        {eight_bit,
+         "\033[4~\x9b"
+         "4~\xc2\x9b"
+         "4~",
+         {vk::DELETE_KEY, vk::DELETE_KEY, vk::DELETE_KEY}},
+        {eight_bit, "\033Ou", {vk::NUMPAD_0 + 5}},
+        {eight_bit_utf8,
+         "\033[4~\x9b"
+         "4~",
+         {vk::DELETE_KEY, vk::DELETE_KEY}},
+        {{}, "\033[4~", {OTHER}},
+    };
+    for (const auto& c : cases) {
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            EXPECT_EQ(decode(c.strings, c.bytes, cut), c.keys) << c.bytes << ", cut at " << cut;
+        }
+    }
 }
 
-// Bytes that never end a key are not kept without end.
-TEST(KeyDecoder, AnEndlessSequenceIsDroppedAsOneKey) {
-    KeyDecoder decoder;
-    Keys keys;
-    const std::string endless = "\033[" + std::string(1000, '1');
-    decoder.feed(endless.data(), endless.size(), keys);
-    decoder.feed("5", 1, keys);
-    EXPECT_EQ(keys, (Keys{OTHER, vk::DIGIT_0 + 5}));
-    EXPECT_FALSE(decoder.pending());
+// A sequence or string however long keeps only a few bytes, and ends as one
+// key (a string as none); what follows is read as itself.
+TEST(KeyDecoder, EndlessSequencesAndStringsKeepFewBytes) {
+    const std::string megabyte(1 << 20, '1');  // fed twice
+    const struct {
+        const char* what;
+        std::string start;
+        std::string end;
+        Keys keys;
+    } cases[] = {
+        {"CSI", "\033[", "m5", {OTHER, vk::DIGIT_0 + 5}},
+        {"8-bit CSI", "\x9b", "~5", {OTHER, vk::DIGIT_0 + 5}},
+        {"SS3", "\033O", "P5", {OTHER, vk::DIGIT_0 + 5}},
+        {"DCS", "\033P", "\033\\5", {vk::DIGIT_0 + 5}},
+        {"OSC", "\033]", "\a5", {vk::DIGIT_0 + 5}},
+        {"APC in UTF-8",
+         "\xc2\x9f",
+         "\xc2\x9c"
+         "5",
+         {vk::DIGIT_0 + 5}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder(key_strings_of("xterm-256color"));
+        Keys keys;
+        decoder.feed(c.start.data(), c.start.size(), keys);
+        for (int i = 0; i < 2; ++i) decoder.feed(megabyte.data(), megabyte.size(), keys);
+        EXPECT_TRUE(keys.empty()) << c.what;
+        EXPECT_LE(decoder.held_bytes(), 16u) << c.what;
+        decoder.feed(c.end.data(), c.end.size(), keys);
+        EXPECT_EQ(keys, c.keys) << c.what;
+        EXPECT_FALSE(decoder.pending()) << c.what;
+    }
 }
 
 TEST(KeyDecoder, ClearDropsAnUnfinishedKey) {
