@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,35 +12,92 @@
 namespace {
 
 constexpr uint16_t SHIFT = 0x10;
+constexpr uint16_t PACKET = 0xE7;  // a character sent without a key (on-screen keyboards)
+constexpr uint16_t OEM_2 = 0xBF;   // ": /" on a French keyboard, "/ ?" on a US one
+
+// Key events, each read on its own.
+using Events = std::vector<KeyEvent>;
 
 struct FieldCase {
     const char* name;
     FieldKind kind;
-    std::vector<uint16_t> keys;  // each pressed and released
+    Events events;
     int result;
     const char* text;
     int slept_ms;
 };
 
-std::vector<uint16_t> typed(const char* s) {
-    std::vector<uint16_t> keys;
-    for (; *s; ++s) keys.push_back(key_for(*s));
-    return keys;
-}
-
-std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
+Events operator+(Events a, const Events& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-const std::vector<uint16_t> ENTER = {vk::RETURN};
+KeyEvent down(uint16_t key, char character = 0) {
+    return {key, true, character};
+}
+KeyEvent up(uint16_t key, char character = 0) {
+    return {key, false, character};
+}
+
+// Each key pressed and released, with the character it types.
+Events stroke(uint16_t key, char character) {
+    return {down(key, character), up(key, character)};
+}
+
+// Each key pressed and released, without characters, as a terminal reports them.
+Events keys(const std::vector<uint16_t>& virtual_keys) {
+    Events events;
+    for (uint16_t key : virtual_keys) events = events + stroke(key, 0);
+    return events;
+}
+
+Events typed(const char* s) {
+    std::vector<uint16_t> virtual_keys;
+    for (; *s; ++s) virtual_keys.push_back(key_for(*s));
+    return keys(virtual_keys);
+}
+
+const Events ENTER = keys({vk::RETURN});
+
+// What a French (AZERTY) keyboard sends for a text of digits, "-", "." and
+// "\n" (Enter) on the main block. Without Shift the top row types
+// "à&é\"'(-è_ç" on the keys of 0 to 9, and "." is the ";" key; with Shift the
+// top row types its digits and the ";" key a ".". The minus is the 6 key
+// without Shift in both.
+Events french(const char* s, bool shift) {
+    static const char TOP_ROW[] = "\xE0&\xE9\"'(-\xE8_\xE7";
+    Events events;
+    for (; *s; ++s) {
+        Events key;
+        if (*s >= '0' && *s <= '9') {
+            key = stroke(static_cast<uint16_t>(vk::DIGIT_0 + (*s - '0')),
+                         shift ? *s : TOP_ROW[*s - '0']);
+        } else if (*s == '-') {
+            events = events + stroke(vk::DIGIT_0 + 6, '-');
+            continue;
+        } else if (*s == '.') {
+            key = stroke(vk::OEM_PERIOD, shift ? '.' : ';');
+        } else {
+            key = stroke(vk::RETURN, '\r');
+        }
+        events = events + (shift ? Events{down(SHIFT)} + key + Events{up(SHIFT)} : key);
+    }
+    return events;
+}
+
+Events french(const char* s) {
+    return french(s, false);
+}
+Events french_shifted(const char* s) {
+    return french(s, true);
+}
 
 class NumberField : public testing::TestWithParam<FieldCase> {};
 
 TEST_P(NumberField, ResultTextAndPause) {
     const FieldCase& c = GetParam();
     ScriptedConsole console;
-    console.queue_keys(c.keys);
+    console.queue_events(c.events);
     char text[11];
     std::memset(text, 'x', sizeof text);
     text[10] = 0;
@@ -76,49 +134,172 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"two_points", FIELD_Z_START, typed("1.2.3\n"), -1, "1.2.3", REFUSED},
         FieldCase{"minus_inside", FIELD_Z_START, typed("5-3\n"), 1, "5-3", 0},
         FieldCase{"comma_is_point", FIELD_Z_START, typed("1,5\n"), 1, "1.5", 0},
-        FieldCase{"keypad",
-                  FIELD_Z_START,
-                  {vk::SUBTRACT, vk::NUMPAD_0 + 1, vk::DECIMAL, vk::NUMPAD_0 + 5, vk::RETURN},
-                  1,
-                  "-1.5",
-                  0},
+        FieldCase{"keypad", FIELD_Z_START,
+                  keys({vk::SUBTRACT, vk::NUMPAD_0 + 1, vk::DECIMAL, vk::NUMPAD_0 + 5, vk::RETURN}),
+                  1, "-1.5", 0},
         FieldCase{"minus_aborts_heat", FIELD_HEAT_TEMP, typed("2-"), -1, "2", 0},
         FieldCase{"point_aborts_speed", FIELD_SPEED, typed("3."), -1, "3", 0},
         FieldCase{"comma_aborts_speed", FIELD_SPEED, typed(","), -1, "", 0},
-        FieldCase{"keypad_decimal_aborts_heat", FIELD_HEAT_TEMP, {vk::DECIMAL}, -1, "", 0},
-        FieldCase{"keypad_minus_aborts_speed", FIELD_SPEED, {vk::SUBTRACT}, -1, "", 0},
-        FieldCase{"backspace_aborts", FIELD_Z_START, typed("12") + std::vector<uint16_t>{vk::BACK},
-                  -1, "12", 0},
-        FieldCase{"delete_aborts", FIELD_SPEED, typed("3") + std::vector<uint16_t>{vk::DELETE_KEY},
-                  -1, "3", 0},
-        FieldCase{"clear_aborts", FIELD_HEAT_TEMP, {vk::CLEAR}, -1, "", 0},
-        FieldCase{"cancel_aborts", FIELD_Z_START, {vk::CANCEL}, -1, "", 0},
-        FieldCase{"oem_reset_aborts", FIELD_Z_START, {vk::OEM_RESET}, -1, "", 0},
-        FieldCase{"oem_clear_aborts", FIELD_Z_START, {vk::OEM_CLEAR}, -1, "", 0},
+        FieldCase{"keypad_decimal_aborts_heat", FIELD_HEAT_TEMP, keys({vk::DECIMAL}), -1, "", 0},
+        FieldCase{"keypad_minus_aborts_speed", FIELD_SPEED, keys({vk::SUBTRACT}), -1, "", 0},
+        FieldCase{"backspace_aborts", FIELD_Z_START, typed("12") + keys({vk::BACK}), -1, "12", 0},
+        FieldCase{"delete_aborts", FIELD_SPEED, typed("3") + keys({vk::DELETE_KEY}), -1, "3", 0},
+        FieldCase{"clear_aborts", FIELD_HEAT_TEMP, keys({vk::CLEAR}), -1, "", 0},
+        FieldCase{"cancel_aborts", FIELD_Z_START, keys({vk::CANCEL}), -1, "", 0},
+        FieldCase{"oem_reset_aborts", FIELD_Z_START, keys({vk::OEM_RESET}), -1, "", 0},
+        FieldCase{"oem_clear_aborts", FIELD_Z_START, keys({vk::OEM_CLEAR}), -1, "", 0},
         FieldCase{"eleventh_key_starts_over", FIELD_Z_START, typed("12345678901\n"), 1, "1", 0},
         FieldCase{"shift_with_digit", FIELD_SPEED,
-                  std::vector<uint16_t>{SHIFT, vk::DIGIT_0 + 3, SHIFT} + typed("00\n"), 1, "300",
+                  keys({SHIFT, vk::DIGIT_0 + 3, SHIFT}) + typed("00\n"), 1, "300", 0},
+        FieldCase{"letters_do_nothing", FIELD_SPEED,
+                  keys({vk::LETTER_A, vk::DIGIT_0 + 8, vk::SPACE, vk::DIGIT_0}) + ENTER, 1, "80",
                   0},
-        FieldCase{
-            "letters_do_nothing", FIELD_SPEED,
-            std::vector<uint16_t>{vk::LETTER_A, vk::DIGIT_0 + 8, vk::SPACE, vk::DIGIT_0} + ENTER, 1,
-            "80", 0}),
+        // A French keyboard: the top row gives its digits by their keys with or
+        // without Shift, and the key whose character is "-" gives the minus.
+        FieldCase{"french_minus_zero_point_three", FIELD_Z_START, french("-0.3\n"), 1, "-0.3", 0},
+        FieldCase{"french_top_row", FIELD_Z_START, french("123457890\n"), -1, "123457890", REFUSED},
+        FieldCase{"french_shifted", FIELD_Z_START, french_shifted("-34.01\n"), 1, "-34.01", 0},
+        FieldCase{"french_shifted_heat", FIELD_HEAT_TEMP, french_shifted("267\n"), 1, "267", 0},
+        FieldCase{"french_shifted_speed", FIELD_SPEED, french_shifted("589\n"), 1, "589", 0},
+        FieldCase{"french_heat", FIELD_HEAT_TEMP, french("210\n"), 1, "210", 0},
+        FieldCase{"french_minus_aborts_heat", FIELD_HEAT_TEMP, french("2-"), -1, "2", 0},
+        FieldCase{"french_minus_aborts_speed", FIELD_SPEED, french("-"), -1, "", 0},
+        FieldCase{"french_keypad", FIELD_Z_START,
+                  stroke(vk::SUBTRACT, '-') + stroke(vk::NUMPAD_0 + 4, '4') +
+                      stroke(vk::DECIMAL, '.') + stroke(vk::NUMPAD_0, '0') + french("\n"),
+                  1, "-4.0", 0},
+        // An entry character decides on any key but the abort keys and Enter.
+        FieldCase{"character_sent_without_key", FIELD_Z_START,
+                  stroke(PACKET, '-') + stroke(PACKET, '7') + stroke(PACKET, ',') +
+                      stroke(PACKET, '5') + ENTER,
+                  1, "-7.5", 0},
+        FieldCase{"digit_of_another_key", FIELD_Z_START,
+                  stroke(vk::DIGIT_0 + 2, '7') + stroke(vk::LETTER_A, '5') + typed("\n"), 1, "75",
+                  0},
+        FieldCase{"point_of_another_key", FIELD_Z_START,
+                  typed("1") + stroke(OEM_2, '.') + typed("5\n"), 1, "1.5", 0},
+        FieldCase{"point_of_another_key_aborts_speed", FIELD_SPEED, typed("3") + stroke(OEM_2, '.'),
+                  -1, "3", 0},
+        FieldCase{"minus_of_the_comma_key_aborts_heat", FIELD_HEAT_TEMP, stroke(vk::OEM_COMMA, '-'),
+                  -1, "", 0},
+        FieldCase{"minus_key_typing_another_character_aborts_heat", FIELD_HEAT_TEMP,
+                  typed("2") + stroke(vk::OEM_MINUS, ')') + typed("00\n"), -1, "2", 0},
+        FieldCase{"delete_with_a_point_aborts", FIELD_Z_START,
+                  typed("1") + stroke(vk::DELETE_KEY, '.'), -1, "1", 0},
+        FieldCase{"backspace_with_a_digit_aborts", FIELD_SPEED, typed("3") + stroke(vk::BACK, '5'),
+                  -1, "3", 0},
+        FieldCase{"cancel_with_a_digit_aborts", FIELD_Z_START, stroke(vk::CANCEL, '3'), -1, "", 0},
+        FieldCase{"enter_with_a_digit_is_enter", FIELD_SPEED,
+                  typed("300") + stroke(vk::RETURN, '5'), 1, "300", 0},
+        FieldCase{"releases_type_nothing", FIELD_Z_START,
+                  Events{up(vk::DIGIT_0 + 6, '-'), up(PACKET, '4'), up(vk::DIGIT_0 + 1)} + ENTER, 1,
+                  "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumberFieldEvents, EnterReleaseEndsTheTypingAndTheNextReadTakesOneMore) {
-    ScriptedConsole console;
-    console.queue_text("7");
-    console.queue_read({{vk::RETURN, false}});  // only the release of Enter
-    console.queue_read({{vk::DIGIT_0 + 9, true}});
-    console.queue_read({{vk::DIGIT_0 + 1, true}});
-    char text[11] = {};
-    EXPECT_EQ(read_number_field(console, entry_field(FIELD_Z_START), text), 1);
-    EXPECT_STREQ(text, "7");
-    // One read after the checks (it would hold Enter's release); the next stays queued.
-    KeyEvent e;
-    ASSERT_EQ(console.read_events(&e, 1), 1);
-    EXPECT_EQ(e.virtual_key, vk::DIGIT_0 + 1);
+// Reads of one or more events.
+using Reads = std::vector<Events>;
+
+Reads apart(const Events& events) {
+    Reads reads;
+    for (const KeyEvent& event : events) reads.push_back({event});
+    return reads;
 }
+
+Reads operator+(Reads a, const Reads& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Events as text: the virtual key in hex, "v" pressed or "^" released.
+std::string describe(const Events& events) {
+    std::string text;
+    char event[16];
+    for (const KeyEvent& e : events) {
+        std::snprintf(event, sizeof event, "%x%s ", e.virtual_key, e.key_down ? "v" : "^");
+        text += event;
+    }
+    return text;
+}
+
+// Enter ends the field with its press; its release is taken out of the queue
+// and nothing else in its place, and a release of an Enter the field did not
+// see pressed ends nothing.
+struct EnterCase {
+    const char* name;
+    FieldKind kind;
+    Reads reads;
+    int result;
+    const char* text;
+    Events left;  // what the next reads get after the field
+};
+
+class NumberFieldEnter : public testing::TestWithParam<EnterCase> {};
+
+TEST_P(NumberFieldEnter, EndsTheFieldAndTakesItsRelease) {
+    const EnterCase& c = GetParam();
+    ScriptedConsole console;
+    for (const Events& read : c.reads) console.queue_read(read);
+    char text[11] = {};
+    EXPECT_EQ(read_number_field(console, entry_field(c.kind), text), c.result);
+    EXPECT_STREQ(text, c.text);
+    Events left;
+    KeyEvent event;
+    while (console.read_events(&event, 1) == 1) left.push_back(event);
+    EXPECT_EQ(describe(left), describe(c.left));
+}
+
+const KeyEvent ENTER_DOWN = down(vk::RETURN, '\r');
+const KeyEvent ENTER_UP = up(vk::RETURN, '\r');
+constexpr uint16_t KEY_2 = vk::DIGIT_0 + 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFieldEnter,
+    testing::Values(
+        // The release of the Enter that started the tool, after the flush.
+        EnterCase{"release_alone_at_the_start",
+                  FIELD_Z_START,
+                  apart(Events{ENTER_UP} + typed("12\n")),
+                  1,
+                  "12",
+                  {}},
+        EnterCase{"release_alone_at_the_start_of_heat",
+                  FIELD_HEAT_TEMP,
+                  apart(Events{ENTER_UP} + typed("210\n")),
+                  1,
+                  "210",
+                  {}},
+        EnterCase{"rollover", FIELD_HEAT_TEMP,
+                  apart(typed("210") + Events{ENTER_DOWN, down(KEY_2), ENTER_UP, up(KEY_2)}), 1,
+                  "210", Events{up(KEY_2)}},
+        EnterCase{"keys_typed_before_the_release", FIELD_SPEED,
+                  apart(typed("300") +
+                        Events{ENTER_DOWN, down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} +
+                        typed("6")),
+                  1, "300", typed("6")},
+        EnterCase{
+            "enter_held_repeats", FIELD_Z_START,
+            apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN, ENTER_DOWN, ENTER_UP} + typed("7")),
+            1, "5", typed("7")},
+        // The press of Enter dropped with the first event of a read: its
+        // release ends the field, and is not waited for again.
+        EnterCase{"press_dropped_in_a_read", FIELD_Z_START,
+                  Reads{{down(vk::DIGIT_0 + 1)}, {down(KEY_2), ENTER_DOWN}, {ENTER_UP}} +
+                      apart(typed("9")),
+                  1, "12", typed("9")},
+        EnterCase{
+            "press_and_release_dropped_in_a_read",
+            FIELD_Z_START,
+            Reads{{down(vk::DIGIT_0 + 1), ENTER_DOWN, ENTER_UP}, {ENTER_UP}} + apart(typed("2\n")),
+            1,
+            "12",
+            {}},
+        EnterCase{"release_never_comes",
+                  FIELD_Z_START,
+                  apart(typed("5") + Events{ENTER_DOWN}),
+                  1,
+                  "5",
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberFieldEvents, OnlyTheFirstEventOfAReadCounts) {
     ScriptedConsole console;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "console/number_field.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/termination.h"
@@ -40,6 +41,32 @@ TEST_P(ConsoleContract, AKeyGivesItsPressThenItsRelease) {
     const KeyEvent release = next_event();
     EXPECT_EQ(release.virtual_key, vk::DIGIT_0 + 5);
     EXPECT_FALSE(release.key_down);
+}
+
+// A digit key types its digit, or the console does not know what it types.
+TEST_P(ConsoleContract, AKeyCarriesItsCharacterOrNone) {
+    backend_->press_digit(5);
+    backend_->wait_until_pending(1);
+    for (const KeyEvent& event : {next_event(), next_event()}) {
+        EXPECT_TRUE(event.character == '5' || event.character == 0)
+            << "character " << static_cast<int>(event.character);
+    }
+}
+
+// The entry field ends on Enter and takes its release out of the input, and
+// nothing after it: on a console that reports releases and on one that makes
+// them up.
+TEST_P(ConsoleContract, TheEntryFieldEndsOnEnterAndTakesOnlyItsRelease) {
+    backend_->press_digit(4);
+    backend_->press_enter();
+    backend_->press_digit(7);
+    backend_->wait_until_pending(3);
+    char text[EntryTexts::MAX_CHARS + 1] = {};
+    EXPECT_EQ(read_number_field(console(), entry_field(FIELD_Z_START), text), 1);
+    EXPECT_STREQ(text, "4");
+    const KeyEvent next = next_event();
+    EXPECT_EQ(next.virtual_key, vk::DIGIT_0 + 7);
+    EXPECT_TRUE(next.key_down);
 }
 
 TEST_P(ConsoleContract, FlushDropsEveryPendingKey) {

@@ -16,6 +16,10 @@ const uint16_t INTERESTING_KEYS[] = {
     vk::CANCEL,    vk::BACK,        vk::CLEAR,       vk::DELETE_KEY, vk::OEM_RESET,
     vk::OEM_CLEAR, vk::RETURN,      vk::LETTER_A,    vk::SPACE,      vk::ESCAPE};
 
+// Characters a key event may carry: entry characters on any key, and what other
+// layouts type on the digit keys.
+const char CHARACTERS[] = "0123456789-.,;&\xE9\"'(_\xE8\xE7\xE0\r\b a";
+
 struct Range {
     double low;
     double high;
@@ -62,8 +66,11 @@ std::string fuzz_number_field(uint64_t seed, long count) {
                     e.virtual_key = static_cast<uint16_t>(vk::DIGIT_0 + below(10));  // more digits
                 }
                 e.key_down = below(4) != 0;
+                if (below(3) == 0) e.character = CHARACTERS[below(sizeof CHARACTERS - 1)];
                 read.push_back(e);
-                script << std::hex << e.virtual_key << (e.key_down ? "v" : "^") << ' ';
+                script << std::hex << e.virtual_key << (e.key_down ? "v" : "^");
+                if (e.character != 0) script << "'" << (static_cast<unsigned>(e.character) & 0xFF);
+                script << ' ';
             }
             script << "| ";
             console.queue_read(read);

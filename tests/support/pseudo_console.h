@@ -23,6 +23,8 @@ public:
 
     // Writes the press and the release of a key into the input, as a keyboard does.
     void type_key(uint16_t virtual_key, char character);
+    // The same with the character as UTF-16, whatever the input code page.
+    void type_unicode_key(uint16_t virtual_key, wchar_t character);
     // How many input records are waiting.
     int pending() const;
     // Leaves and closes the console: every read of its input fails from then on

@@ -125,18 +125,36 @@ PseudoConsole::~PseudoConsole() {
     if (p.had_console) AttachConsole(ATTACH_PARENT_PROCESS);
 }
 
-void PseudoConsole::type_key(uint16_t virtual_key, char character) {
-    INPUT_RECORD records[2] = {};
+namespace {
+
+// The press and the release of a key, without their character.
+void key_records(uint16_t virtual_key, INPUT_RECORD (&records)[2]) {
     for (int i = 0; i < 2; ++i) {
+        records[i] = INPUT_RECORD{};
         records[i].EventType = KEY_EVENT;
         KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
         key.bKeyDown = i == 0;
         key.wRepeatCount = 1;
         key.wVirtualKeyCode = virtual_key;
-        key.uChar.AsciiChar = character;
     }
+}
+
+}  // namespace
+
+void PseudoConsole::type_key(uint16_t virtual_key, char character) {
+    INPUT_RECORD records[2];
+    key_records(virtual_key, records);
+    for (INPUT_RECORD& record : records) record.Event.KeyEvent.uChar.AsciiChar = character;
     DWORD written = 0;
     WriteConsoleInputA(input_, records, 2, &written);
+}
+
+void PseudoConsole::type_unicode_key(uint16_t virtual_key, wchar_t character) {
+    INPUT_RECORD records[2];
+    key_records(virtual_key, records);
+    for (INPUT_RECORD& record : records) record.Event.KeyEvent.uChar.UnicodeChar = character;
+    DWORD written = 0;
+    WriteConsoleInputW(input_, records, 2, &written);
 }
 
 int PseudoConsole::pending() const {

@@ -13,6 +13,10 @@ uint16_t key_for(char c) {
     }
 }
 
+void ScriptedConsole::queue_events(const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& event : events) queue_read({event});
+}
+
 void ScriptedConsole::queue_keys(const std::vector<uint16_t>& keys) {
     for (uint16_t key : keys) {
         queue_read({{key, true}});

@@ -14,6 +14,8 @@ class ScriptedConsole : public Console {
 public:
     // Queues one read returning these events together.
     void queue_read(std::vector<KeyEvent> events) { batches_.back().push_back(std::move(events)); }
+    // Queues a read of each event on its own, in order.
+    void queue_events(const std::vector<KeyEvent>& events);
     // Queues, for each key, a read of its press and then a read of its release.
     void queue_keys(const std::vector<uint16_t>& keys);
     // queue_keys for typed text: digits, '-', '.', ',' and '\n' for Enter.

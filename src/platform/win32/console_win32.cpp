@@ -95,6 +95,14 @@ bool is_modifier(WORD key) {
     }
 }
 
+// The ISO 8859-1 byte of a key's character, 0 for a character that has none.
+// Keys are read as Unicode rather than converted by the console's input code
+// page, whose conversion may give a look-alike or "?" for a character it
+// lacks: a character outside ISO 8859-1 types nothing of its own.
+char latin1_character(WCHAR character) {
+    return character <= 0xFF ? static_cast<char>(character) : 0;
+}
+
 // The character a screen cell is drawn with: its ISO 8859-1 byte as the code
 // point of the same value ('?' for a control character), or for a cell with
 // grid-line bits the box-drawing character of its frame shape.
@@ -258,10 +266,11 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
         // no processor time is spent while the operator thinks.
         INPUT_RECORD record{};
         DWORD count = 0;
-        if (!ReadConsoleInputA(restore_.input, &record, 1, &count)) return -1;
+        if (!ReadConsoleInputW(restore_.input, &record, 1, &count)) return -1;
         if (count == 0 || record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        events[0] = KeyEvent{key.wVirtualKeyCode, key.bKeyDown != 0};
+        events[0] = KeyEvent{key.wVirtualKeyCode, key.bKeyDown != 0,
+                             latin1_character(key.uChar.UnicodeChar)};
         if (key.bKeyDown && key.wRepeatCount > 1) {
             repeated_ = events[0];
             repeats_left_ = static_cast<WORD>(key.wRepeatCount - 1);

@@ -1,6 +1,7 @@
 # The entry screen of the Windows build, fed exact key records: a refused value
-# with its error line, every abort key, digit keys of another layout, and the
-# keypad. Any refused or aborted entry starts the whole screen again.
+# with its error line, every abort key, digit keys and the minus key of another
+# layout, lone and overlapping Enter records, and the keypad. Any refused or
+# aborted entry starts the whole screen again.
 # Usage: entry_keys.sh VISOR.exe CONSOLE_DRIVER.exe
 source "$(dirname "$0")/lib_wine.sh" "$@"
 
@@ -52,6 +53,39 @@ type_keys 0x0d
 wait_for "$PROMPT_SPEED"
 type_keys 0x33:0x22:0x04 0x30:0xe0:0x0b 0x30:0x29:0x0b:0x10
 check_cells 18 79 "300 "
+type_keys 0x2e:0:0x53:0x100
+expect_restarted
+
+# The minus key of a French keyboard is its 6 key, whose character is "-":
+# "-0.3" as that keyboard sends it (the 0 and the 3 without Shift, the point
+# with Shift on the ";" key) is typed as shown. Where only digits go, that key
+# aborts as a minus does.
+type_keys 0x36:0x2d:0x07 0x30:0xe0:0x0b 0xbe:0x2e:0x33:0x10 0x33:0x22:0x04
+check_cells 16 81 "-0.3 "
+type_keys 0x0d
+wait_for "$PROMPT_TEMP"
+type_keys 0x32:0xe9:0x03
+check_cells 17 87 "2 "
+type_keys 0x36:0x2d:0x07
+expect_restarted
+
+# A release of Enter alone, as that of the command that started the tool can
+# come, ends no field: neither at its start nor after a key.
+drive release 0x0d || fail "the release of Enter was not taken"
+type_keys 0x35
+check_cells 16 81 "5 "
+drive release 0x0d || fail "the release of Enter was not taken"
+type_keys 0x31
+check_cells 16 81 "51 "
+screen_text | grep -qF "$PROMPT_TEMP" && fail "a release of Enter alone ended the field"
+# Rollover: Enter down, 2 down, Enter up, 2 up. The value is taken on Enter's
+# press and the field waits for Enter's own release: the 2 is not taken for it,
+# and the release does not end the next field empty.
+drive press 0x0d press 0x32 release 0x0d release 0x32 || fail "the rollover was not read"
+wait_for "$PROMPT_TEMP"
+type_keys 0x32 0x31 0x30
+check_cells 17 87 "210 "
+screen_text | grep -qF "Erreur" && fail "an error line after the rollover"
 type_keys 0x2e:0:0x53:0x100
 expect_restarted
 

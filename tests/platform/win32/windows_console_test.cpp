@@ -193,32 +193,51 @@ TEST_F(WindowsConsole, DrawsBeforeWaitingForAKey) {
 struct KeyCase {
     const char* name;
     WORD virtual_key;
-    char character;
+    wchar_t character;  // as the keyboard types it
+    char expected;      // the ISO 8859-1 byte, 0 for none
 };
 
 class WindowsConsoleKeys : public WindowsConsole, public testing::WithParamInterface<KeyCase> {};
 
-// The virtual-key code as the console gives it, whatever the character field.
-TEST_P(WindowsConsoleKeys, GiveTheirVirtualKeyCode) {
-    pseudo.type_key(GetParam().virtual_key, GetParam().character);
+// The virtual-key code as the console gives it, and the key's character as its
+// ISO 8859-1 byte.
+TEST_P(WindowsConsoleKeys, GiveTheirVirtualKeyCodeAndCharacter) {
+    pseudo.type_unicode_key(GetParam().virtual_key, GetParam().character);
     const KeyEvent press = next_event();
     const KeyEvent release = next_event();
     EXPECT_EQ(press.virtual_key, GetParam().virtual_key);
     EXPECT_TRUE(press.key_down);
+    EXPECT_EQ(press.character, GetParam().expected);
     EXPECT_EQ(release.virtual_key, GetParam().virtual_key);
     EXPECT_FALSE(release.key_down);
+    EXPECT_EQ(release.character, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WindowsConsoleKeys,
-    testing::Values(KeyCase{"digit", vk::DIGIT_0 + 4, '4'},
-                    KeyCase{"shifted_digit_on_a_french_keyboard", vk::DIGIT_0 + 4, '\''},
-                    KeyCase{"keypad_digit", vk::NUMPAD_0 + 9, '9'},
-                    KeyCase{"keypad_minus", vk::SUBTRACT, '-'},
-                    KeyCase{"main_minus", vk::OEM_MINUS, ')'}, KeyCase{"comma", vk::OEM_COMMA, ','},
-                    KeyCase{"backspace", vk::BACK, '\b'}, KeyCase{"delete", vk::DELETE_KEY, 0},
-                    KeyCase{"letter", 'A', 'a'}),
+    testing::Values(
+        KeyCase{"digit", vk::DIGIT_0 + 4, L'4', '4'},
+        KeyCase{"shifted_digit_on_a_french_keyboard", vk::DIGIT_0 + 4, L'\'', '\''},
+        KeyCase{"minus_on_a_french_keyboard", vk::DIGIT_0 + 6, L'-', '-'},
+        KeyCase{"accented_letter_on_a_french_keyboard", vk::DIGIT_0 + 2, L'\x00E9', '\xE9'},
+        KeyCase{"keypad_digit", vk::NUMPAD_0 + 9, L'9', '9'},
+        KeyCase{"keypad_minus", vk::SUBTRACT, L'-', '-'},
+        KeyCase{"main_minus", vk::OEM_MINUS, L')', ')'}, KeyCase{"comma", vk::OEM_COMMA, L',', ','},
+        KeyCase{"backspace", vk::BACK, L'\b', '\b'}, KeyCase{"delete", vk::DELETE_KEY, 0, 0},
+        KeyCase{"letter", 'A', L'a', 'a'},
+        // Characters without an ISO 8859-1 byte, not even those like a digit
+        // or a minus: they type nothing of their own.
+        KeyCase{"euro_sign", 'E', L'\x20AC', 0}, KeyCase{"minus_sign", vk::OEM_MINUS, L'\x2212', 0},
+        KeyCase{"full_width_digit", 0xE7, L'\xFF15', 0},
+        KeyCase{"letter_after_the_first_256", 'C', L'\x0107', 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record written in the console's input code page, ISO 8859-1 while the tool
+// runs, gives the same byte.
+TEST_F(WindowsConsole, ACharacterOfTheInputCodePageKeepsItsByte) {
+    pseudo.type_key(vk::DIGIT_0 + 7, '\xE8');
+    EXPECT_EQ(next_event().character, '\xE8');
+}
 
 // Focus, mouse and menu records are not keys: the read goes on to the next key.
 TEST_F(WindowsConsole, SkipsRecordsThatAreNotKeys) {
