@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gcode/entry_texts.h"
 #include "gcode/print_measure.h"
-#include "platform/c_locale.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string filament_line(double length_mm) {
 // "21 h 51 min à F300 (sans accélérations)": the time is a lower bound, so the
 // minutes are rounded down.
 std::string duration_line(const char* speed_text) {
-    const double feed = c_locale_atof(speed_text);
+    const double feed = entry_value(speed_text);
     char text[128];
     if (!(feed > 0.0)) {
         std::snprintf(text, sizeof text, "%sinconnue \xE0 F%s", DURATION_LABEL, speed_text);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/c_locale.h"
+#include "gcode/entry_texts.h"
 #include "platform/console.h"
 
 namespace {
@@ -103,7 +103,7 @@ bool passes_checks(const char* text, const EntryField& field) {
     if (text[0] == '-' && std::strchr(text + 1, '-')) return false;
     if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.'))
         return false;
-    const double value = c_locale_atof(text);
+    const double value = entry_value(text);
     return value >= field.low && value <= field.high;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "gcode/number_format.h"
-#include "platform/c_locale.h"
 #include "platform/local_time.h"
 #include "visor_version.h"
 
@@ -43,9 +42,7 @@ GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink)
     : texts_(texts), sink_(sink), current_z_(static_cast<float>(z_start_value())) {}
 
 double GcodeEmitter::z_start_value() const {
-    const char* text = texts_.z_start_text;
-    if (text[0] == '-') return -c_locale_atof(text + 1);
-    return c_locale_atof(text);
+    return entry_value(texts_.z_start_text);
 }
 
 void GcodeEmitter::send(const char* end) {

@@ -16,7 +16,7 @@ public:
     // current_z = z_start_value() (stored as a float) with the extruder at 0.
     GcodeEmitter(const EntryTexts& texts, LineSink& sink);
 
-    // z_start_text read as a number; a leading '-' negates what follows (so "-" is -0.0).
+    // z_start_text read as a number, by entry_value.
     double z_start_value() const;
 
     // Header lines 1 to 5, time-stamped with the local time of `now`.
