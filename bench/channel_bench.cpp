@@ -19,13 +19,13 @@ constexpr size_t LINE_LENGTH = sizeof LINE - 1;
 using namespace minimal_handoff;
 
 void BM_ChannelRoundTrip(benchmark::State& state) {
-    PipeHandle server = create_named_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle server = create_thread_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::thread main_side([&] {
         server.connect(-1);
         char buffer[LINE_READ_SIZE];
         while (server.read(buffer, LINE_READ_SIZE) > 0) server.write(&ACK_BYTE, 1);
     });
-    PipeHandle client = open_named_pipe("\\\\.\\pipe\\bench");
+    PipeHandle client = open_thread_pipe("\\\\.\\pipe\\bench");
     for (auto _ : state) send_line(client, LINE, LINE_LENGTH);
     client.close();
     main_side.join();

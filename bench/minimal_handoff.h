@@ -1,5 +1,5 @@
 // The minimal lock-step handoff between two threads, the baseline the channel
-// is measured against: a slot (lines of up to 37 bytes use its first 64), a sequence counter and an
+// is measured against: a slot for one line, a sequence counter and an
 // acknowledgement counter, each on its own cache line. A waiter spins 2,000
 // pauses, then sleeps on the counter's futex, saying so in a flag that the
 // other side reads after each store.
@@ -33,6 +33,14 @@ struct Handoff {
 };
 
 // Stores `value`, then wakes the other side if it said it sleeps.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
 inline void publish(Counter& counter, uint32_t value) {
     counter.value.store(value);  // sequentially consistent: ordered before the flag's load
     if (counter.sleeping.load()) {
@@ -45,7 +53,7 @@ inline void publish(Counter& counter, uint32_t value) {
 inline void await(Counter& counter, uint32_t value, const std::atomic<bool>& stop) {
     for (int i = 0; i < SPIN; ++i) {
         if (counter.value.load(std::memory_order_acquire) == value) return;
-        __builtin_ia32_pause();
+        cpu_relax();
     }
     for (;;) {
         counter.sleeping.store(1);

@@ -107,7 +107,7 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
         return failure(err);
     }
     PipeHandle server =
-        create_named_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+        create_thread_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     if (!server.valid()) return failure("Cannot create named pipe.");
     Thread thread;
     if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
@@ -127,7 +127,6 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
         console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
         console.write(summary[i].data(), static_cast<int>(summary[i].size()));
     }
-    server.disconnect();
     server.close();
     console.wait_for_key();
     return {0, "", file.absolute_path(), {summary.begin(), summary.end()}};

@@ -30,7 +30,7 @@ int generator_main(GeneratorJob& job) {
     PipeHandle channel;
     ChannelSink sink(channel);
     GcodeEmitter emitter(job.texts, sink);
-    channel = open_named_pipe(job.pipe_name.c_str());
+    channel = open_thread_pipe(job.pipe_name.c_str());
     if (!channel.valid()) return -1;
     write_object(emitter, paths, std::time(nullptr));
     send_line(channel, END_MARKER);

@@ -5,7 +5,7 @@
 
 #include "gcode/entry_texts.h"
 #include "gcode/line_sink.h"
-#include "platform/named_pipe.h"
+#include "channel/thread_pipe.h"
 
 // The line channel: the generator sends one line at a time and waits for one
 // acknowledgement byte before the next; after the last line, the end marker.

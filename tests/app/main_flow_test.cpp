@@ -45,7 +45,7 @@ private:
     int send_all(GeneratorJob& job) const {
         *texts_seen = job.texts;
         if (!open_channel) return -1;
-        PipeHandle channel = open_named_pipe(job.pipe_name.c_str());
+        PipeHandle channel = open_thread_pipe(job.pipe_name.c_str());
         if (!channel.valid()) return -1;
         for (const std::string& line : lines) results->push_back(send_line(channel, line.c_str()));
         if (close_before_end) return 0;
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"pipe_name_taken",
                                 [](MainFlow& f, ScriptedGenerator&) {
                                     f.squatter =
-                                        create_named_pipe(f.settings.pipe_name.c_str(),
+                                        create_thread_pipe(f.settings.pipe_name.c_str(),
                                                           PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
                                 },
                                 "Cannot create named pipe."},

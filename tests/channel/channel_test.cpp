@@ -34,13 +34,14 @@ struct Receiver {
 
 TEST(SendLine, OneAcknowledgementPerLine) {
     const std::string name = unique_name();
-    PipeHandle server = create_named_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     Receiver receiver;
-    std::thread main_side([&] {
-        ASSERT_TRUE(server.connect(5000));
-        receiver.run(server);
+    // The thread owns the server end: if it stops early, the end closes and
+    // the sends below fail at once instead of waiting.
+    std::thread main_side([&receiver, server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE,
+                                                                  PIPE_BUFFER_SIZE)]() mutable {
+        if (server.connect(5000)) receiver.run(server);
     });
-    PipeHandle client = open_named_pipe(name.c_str());
+    PipeHandle client = open_thread_pipe(name.c_str());
     ASSERT_TRUE(client.valid());
     int acknowledged = 0;
     for (int i = 0; i < 1000; ++i) acknowledged += send_line(client, "G1 Z0.100\n") == 1;
@@ -53,9 +54,9 @@ TEST(SendLine, OneAcknowledgementPerLine) {
 
 TEST(SendLine, AnyByteReleasesButOnlyTheAckCountsAsSuccess) {
     const std::string name = unique_name();
-    PipeHandle server = create_named_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    PipeHandle client = open_named_pipe(name.c_str());
-    std::thread main_side([&] {
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle client = open_thread_pipe(name.c_str());
+    std::thread main_side([server = std::move(server)]() mutable {
         Receiver receiver;
         receiver.run(server, '?');
     });
@@ -66,8 +67,8 @@ TEST(SendLine, AnyByteReleasesButOnlyTheAckCountsAsSuccess) {
 
 TEST(SendLine, BrokenChannelReturnsAtOnce) {
     const std::string name = unique_name();
-    PipeHandle server = create_named_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    PipeHandle client = open_named_pipe(name.c_str());
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle client = open_thread_pipe(name.c_str());
     std::thread main_side([&] {
         char buffer[LINE_READ_SIZE];
         server.read(buffer, LINE_READ_SIZE);
@@ -93,10 +94,13 @@ TEST(GeneratorMain, WholeObjectThroughTheChannel) {
     std::strcpy(job.texts.z_start_text, "0");
     std::strcpy(job.texts.heat_temp_text, "210");
     std::strcpy(job.texts.speed_text, "300");
-    PipeHandle server =
-        create_named_pipe(job.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     int result = 0;
-    std::thread generator([&] { result = generator_main(job); });
+    // Declared before the server end, so that a failed assertion closes the end
+    // first: the generator then stops at its next line and the join ends.
+    std::jthread generator;
+    PipeHandle server =
+        create_thread_pipe(job.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    generator = std::jthread([&] { result = generator_main(job); });
     ASSERT_TRUE(server.connect(5000));
     char buffer[LINE_READ_SIZE];
     long lines = 0;

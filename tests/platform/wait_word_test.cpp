@@ -1,4 +1,5 @@
 #include "platform/wait_word.h"
+#include "platform/process_barrier.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@ TEST(WaitWord, ReturnsAtOnceWhenTheWordHoldsAnotherValue) {
 
 struct WakeCase {
     const char* name;
-    void (*wake)(const std::atomic<uint32_t>&);
     int sleepers;
 };
 
@@ -46,14 +46,13 @@ TEST_P(WaitWordWake, EndsTheWaitOfEverySleeper) {
     // their wait; the result does not depend on it.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     word.store(1);
-    GetParam().wake(word);
+    wake_all(word);
     for (std::thread& t : sleepers) t.join();
     for (char flag : woken) EXPECT_TRUE(flag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wakes, WaitWordWake,
-                         testing::Values(WakeCase{"one_sleeper_woken_by_wake_one", wake_one, 1},
-                                         WakeCase{"three_sleepers_woken_by_wake_all", wake_all, 3}),
+                         testing::Values(WakeCase{"one_sleeper", 1}, WakeCase{"three_sleepers", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Store buffering, the fault process_barrier() exists to rule out: each thread
@@ -87,7 +86,7 @@ TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
             std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the delay loop
         }
         sleeper_word.store(r, std::memory_order_relaxed);
-        process_barrier();
+        ASSERT_TRUE(process_barrier());
         const uint32_t seen = mover_word.load(std::memory_order_relaxed);
         while (done.load(std::memory_order_acquire) != r) {
         }

@@ -1,10 +1,6 @@
-// The wait primitive on Linux: a private futex on the word's address; the
-// processor from the virtual system call behind sched_getcpu; the process-wide
-// barrier from membarrier (Linux 4.14 and later).
+// The wait primitive on Linux: a private futex on the word's address.
 #include <errno.h>
 #include <linux/futex.h>
-#include <linux/membarrier.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,41 +36,6 @@ bool wait_word(const std::atomic<uint32_t>& word, uint32_t expected, int timeout
     return result == 0 || errno != ETIMEDOUT;
 }
 
-void wake_one(const std::atomic<uint32_t>& word) {
-    futex(word, FUTEX_WAKE_PRIVATE, 1, nullptr);
-}
-
 void wake_all(const std::atomic<uint32_t>& word) {
     futex(word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
-}
-
-int current_processor() {
-    return sched_getcpu();
-}
-
-bool move_to_another_processor(int processor) {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    int target = -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE && target < 0; ++cpu) {
-        if (cpu != processor && CPU_ISSET(cpu, &allowed)) target = cpu;
-    }
-    if (target < 0) return false;
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(target, &only);
-    // Setting the affinity moves the thread at once; putting the old set back
-    // leaves it where it now is.
-    if (sched_setaffinity(0, sizeof only, &only) != 0) return false;
-    sched_setaffinity(0, sizeof allowed, &allowed);
-    return true;
-}
-
-bool process_barrier_ready() {
-    // Registering is what lets the expedited barrier run; it may be done again.
-    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-void process_barrier() {
-    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }

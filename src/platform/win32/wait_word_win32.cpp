@@ -1,9 +1,5 @@
 // The wait primitive on Windows: WaitOnAddress and WakeByAddress (Windows 8 and
 // later, from the synchronization library).
-//
-// No process-wide barrier: FlushProcessWriteBuffers would be one on Windows, but
-// wine 8 answers it without doing anything, and a pipe built on it would then
-// lose wake-ups under wine. The pipes fence both sides instead.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -32,40 +28,6 @@ bool wait_word(const std::atomic<uint32_t>& word, uint32_t expected, int timeout
     return GetLastError() != ERROR_TIMEOUT;
 }
 
-void wake_one(const std::atomic<uint32_t>& word) {
-    WakeByAddressSingle(address_of(word));
-}
-
 void wake_all(const std::atomic<uint32_t>& word) {
     WakeByAddressAll(address_of(word));
 }
-
-int current_processor() {
-    return static_cast<int>(GetCurrentProcessorNumber());
-}
-
-bool move_to_another_processor(int processor) {
-    DWORD_PTR process_mask = 0;
-    DWORD_PTR system_mask = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return false;
-    const int bits = static_cast<int>(sizeof(DWORD_PTR) * 8);
-    DWORD_PTR target = 0;
-    for (int cpu = 0; cpu < bits && target == 0; ++cpu) {
-        const DWORD_PTR bit = DWORD_PTR{1} << cpu;
-        if (cpu != processor && (process_mask & bit)) target = bit;
-    }
-    if (target == 0) return false;
-    const HANDLE thread = GetCurrentThread();
-    // The thread moves when its affinity excludes its processor; the process's
-    // set put back afterwards leaves it where it now is.
-    if (SetThreadAffinityMask(thread, target) == 0) return false;
-    SwitchToThread();
-    SetThreadAffinityMask(thread, process_mask);
-    return true;
-}
-
-bool process_barrier_ready() {
-    return false;
-}
-
-void process_barrier() {}

@@ -1,5 +1,5 @@
-// Threads that share a processor: moving one to another processor leaves the
-// one it named and keeps the set it may run on; a lock-step exchange through a
+// Threads that share a processor: moving one to another processor keeps the
+// set it may run on; a lock-step exchange through a
 // pipe completes whole whether its two threads start on one processor with
 // another free, or can only ever run on one.
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/named_pipe.h"
-#include "platform/wait_word.h"
+#include <atomic>
+
+#include "channel/thread_pipe.h"
+#include "platform/processor.h"
 
 namespace {
 
@@ -17,13 +19,13 @@ bool same_set(const cpu_set_t& a, const cpu_set_t& b) {
     return CPU_EQUAL(&a, &b);
 }
 
-TEST(ProcessorSharing, AMoveLeavesTheProcessorAndKeepsTheAllowedSet) {
+// Where the thread runs after the move is not checked: once the set is put
+// back, the system may move it anywhere, the processor it left included.
+TEST(ProcessorSharing, AMoveKeepsTheAllowedSet) {
     cpu_set_t before;
     ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
     if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "a single processor to run on";
-    const int here = current_processor();
-    ASSERT_TRUE(move_to_another_processor(here));
-    EXPECT_NE(current_processor(), here);
+    ASSERT_TRUE(move_to_another_processor(current_processor()));
     cpu_set_t after;
     ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
     EXPECT_TRUE(same_set(before, after));
@@ -52,15 +54,15 @@ TEST(ProcessorSharing, AMoveFailsWithASingleProcessorToRunOn) {
 bool lock_step_on(const cpu_set_t& cpus, bool keep_limit) {
     constexpr int LINES = 20000;
     const std::string name = "\\\\.\\pipe\\shared_processor";
-    bool whole = true;
+    std::atomic<bool> whole{true};
     std::thread side([&] {
         cpu_set_t all;
         sched_getaffinity(0, sizeof all, &all);
         sched_setaffinity(0, sizeof cpus, &cpus);
-        PipeHandle server = create_named_pipe(name.c_str(), 255, 255);
+        PipeHandle server = create_thread_pipe(name.c_str(), 255, 255);
         std::thread generator([&] {
             sched_setaffinity(0, sizeof cpus, &cpus);
-            PipeHandle client = open_named_pipe(name.c_str());
+            PipeHandle client = open_thread_pipe(name.c_str());
             if (!keep_limit) sched_setaffinity(0, sizeof all, &all);
             char ack = 0;
             for (int i = 0; i < LINES && whole; ++i) {

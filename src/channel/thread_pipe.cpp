@@ -1,6 +1,5 @@
-// In-process named pipes: two threads of this process exchange bytes through a
-// ring per direction, in shared memory, and block on wait_word only when a
-// spin has not seen the other end move.
+// Two threads of this process exchange bytes through a ring per direction, in shared memory, and
+// block on wait_word only when a spin has not seen the other end move.
 //
 // Layout. Each end owns one block that only its thread writes: how far it has
 // written into its ring, the ring itself, and how far it has read the other
@@ -28,15 +27,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/named_pipe.h"
-#include "platform/named_pipe_testing.h"
+#include "channel/thread_pipe.h"
+#include "platform/process_barrier.h"
+#include "platform/processor.h"
 #include "platform/wait_word.h"
 
 namespace {
 
 constexpr size_t CACHE_LINE = 64;
-// A ring's storage: a power of two, so that an index taken from 32-bit
-// positions stays right when they wrap.
+// A ring's storage: a power of two, so that an index is a position's low bits.
 constexpr uint32_t RING_SIZE = 256;
 constexpr uint32_t INDEX_MASK = RING_SIZE - 1;
 // The most bytes a direction holds.
@@ -74,12 +73,12 @@ void cpu_relax() {
 
 // What one end writes; the other end only reads it.
 struct alignas(CACHE_LINE) EndBlock {
-    // Bytes written into `ring` so far, modulo 2^32.
-    std::atomic<uint32_t> written{0};
+    // Bytes written into `ring` so far (64 bits: they never wrap).
+    std::atomic<uint64_t> written{0};
     // A position whose byte sits at ring[0]; moved only while the ring is empty.
-    std::atomic<uint32_t> base{0};
-    // Bytes taken from the other end's ring so far, modulo 2^32.
-    std::atomic<uint32_t> taken{0};
+    std::atomic<uint64_t> base{0};
+    // Bytes taken from the other end's ring so far.
+    std::atomic<uint64_t> taken{0};
     char ring[RING_SIZE];
     // The processor this end's thread last waited on, stored when it changes.
     std::atomic<int> processor{-1};
@@ -184,18 +183,20 @@ template <typename Ready>
 void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free, Ready ready) {
     if (spin_until(mine, theirs, ready)) return;
     me.sleeping.store(1, std::memory_order_seq_cst);
-    if (fence_free) process_barrier();
+    // Should the barrier fail, a move may go unseen: the sleep is then cut
+    // into short ones that look again.
+    const int sleep_ms = !fence_free || process_barrier() ? -1 : 1;
     for (;;) {
         const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
-        wait_word(me.wake, seen, -1);
+        wait_word(me.wake, seen, sleep_ms);
     }
     me.sleeping.store(0, std::memory_order_relaxed);
 }
 
 // Stores a position, then wakes `other` if it sleeps: either this look sees its
 // flag, or its own look sees the store (see Sleeping above).
-void move_position(std::atomic<uint32_t>& position, uint32_t value, Sleeper& other,
+void move_position(std::atomic<uint64_t>& position, uint64_t value, Sleeper& other,
                    bool fence_free) {
     if (fence_free) {
         position.store(value, std::memory_order_release);
@@ -290,8 +291,8 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // Waits until the ring toward the other end has room past `head`, or the other
 // end is gone; returns how far the other end has read. Out of line, so that the
 // spin's state does not weigh on the path that does not wait.
-[[gnu::noinline]] uint32_t wait_for_room(const EndView& end, uint32_t head) {
-    uint32_t taken = 0;
+[[gnu::noinline]] uint64_t wait_for_room(const EndView& end, uint64_t head) {
+    uint64_t taken = 0;
     wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.fence_free, [&] {
         taken = end.theirs.taken.load(std::memory_order_seq_cst);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
@@ -301,7 +302,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 
 // Waits until the other end has written past `taken`, or is gone; returns how
 // far it has written. Out of line, as wait_for_room.
-[[gnu::noinline]] uint32_t wait_for_bytes(const EndView& end, uint32_t taken) {
+[[gnu::noinline]] uint64_t wait_for_bytes(const EndView& end, uint64_t taken) {
     wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.fence_free, [&] {
         return end.theirs.written.load(std::memory_order_seq_cst) != taken ||
                !is_open(end.peer_open);
@@ -311,12 +312,12 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 }
 
 long pipe_write(const EndView& end, const char* data, size_t length) {
-    uint32_t head = end.mine.written.load(std::memory_order_relaxed);
-    uint32_t taken = end.theirs.taken.load(std::memory_order_acquire);
+    uint64_t head = end.mine.written.load(std::memory_order_relaxed);
+    uint64_t taken = end.theirs.taken.load(std::memory_order_acquire);
     size_t done = 0;
     while (done < length) {
         if (!is_open(end.peer_open)) return -1;
-        const uint32_t used = head - taken;
+        const uint32_t used = static_cast<uint32_t>(head - taken);
         if (used == end.out_capacity) {
             taken = wait_for_room(end, head);
             continue;
@@ -324,10 +325,10 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
         // An empty ring starts again at its first byte: a short message then
         // sits in the cache line that also carries its position.
         if (used == 0) end.mine.base.store(head, std::memory_order_relaxed);
-        const uint32_t base = end.mine.base.load(std::memory_order_relaxed);
+        const uint64_t base = end.mine.base.load(std::memory_order_relaxed);
         const uint32_t n =
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
-        copy_in(end.mine.ring, (head - base) & INDEX_MASK, data + done, n);
+        copy_in(end.mine.ring, static_cast<uint32_t>(head - base) & INDEX_MASK, data + done, n);
         head += n;
         move_position(end.mine.written, head, end.their_sleepers.reader, end.fence_free);
         done += n;
@@ -336,15 +337,15 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
 }
 
 long pipe_read(const EndView& end, char* buffer, size_t capacity) {
-    const uint32_t taken = end.mine.taken.load(std::memory_order_relaxed);
-    uint32_t written = end.theirs.written.load(std::memory_order_acquire);
+    const uint64_t taken = end.mine.taken.load(std::memory_order_relaxed);
+    uint64_t written = end.theirs.written.load(std::memory_order_acquire);
     if (written == taken) {
         written = wait_for_bytes(end, taken);
         if (written == taken) return -1;
     }
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(written - taken, capacity));
-    const uint32_t base = end.theirs.base.load(std::memory_order_relaxed);
-    copy_out(end.theirs.ring, (taken - base) & INDEX_MASK, buffer, n);
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(written - taken, capacity));
+    const uint64_t base = end.theirs.base.load(std::memory_order_relaxed);
+    copy_out(end.theirs.ring, static_cast<uint32_t>(taken - base) & INDEX_MASK, buffer, n);
     move_position(end.mine.taken, taken + n, end.their_sleepers.writer, end.fence_free);
     return static_cast<long>(n);
 }
@@ -363,8 +364,13 @@ void wake_everyone(PipeState& s) {
 PipeHandle::PipeHandle(std::shared_ptr<PipeState> state, bool server)
     : state_(std::move(state)), server_(server) {}
 
-PipeHandle::~PipeHandle() {
-    close();
+PipeHandle& PipeHandle::operator=(PipeHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        state_ = std::move(other.state_);
+        server_ = other.server_;
+    }
+    return *this;
 }
 
 bool PipeHandle::broken() const {
@@ -402,12 +408,6 @@ bool PipeHandle::connect(int timeout_ms) {
     }
 }
 
-void PipeHandle::disconnect() {
-    if (!state_ || !server_) return;
-    state_->server_open.store(0, std::memory_order_seq_cst);
-    wake_everyone(*state_);
-}
-
 void PipeHandle::close() {
     if (!state_) return;
     PipeState& s = *state_;
@@ -423,7 +423,7 @@ void PipeHandle::close() {
     state_.reset();
 }
 
-PipeHandle create_named_pipe(const char* name, size_t out_buffer_size, size_t in_buffer_size) {
+PipeHandle create_thread_pipe(const char* name, size_t to_client_size, size_t to_server_size) {
     std::lock_guard<std::mutex> lock(registry_mutex);
     auto& pipes = registry();
     auto it = pipes.find(name);
@@ -431,14 +431,14 @@ PipeHandle create_named_pipe(const char* name, size_t out_buffer_size, size_t in
     auto state = std::make_shared<PipeState>();
     state->name = name;
     state->to_client_capacity =
-        static_cast<uint32_t>(std::clamp<size_t>(out_buffer_size, 1, MAX_BUFFER));
+        static_cast<uint32_t>(std::clamp<size_t>(to_client_size, 1, MAX_BUFFER));
     state->to_server_capacity =
-        static_cast<uint32_t>(std::clamp<size_t>(in_buffer_size, 1, MAX_BUFFER));
+        static_cast<uint32_t>(std::clamp<size_t>(to_server_size, 1, MAX_BUFFER));
     pipes[name] = state;
     return PipeHandle(state, true);
 }
 
-PipeHandle open_named_pipe(const char* name) {
+PipeHandle open_thread_pipe(const char* name) {
     std::shared_ptr<PipeState> state;
     {
         // Under the lock, so that only one client gets in; the end is open before
@@ -454,20 +454,4 @@ PipeHandle open_named_pipe(const char* name) {
     }
     wake_all(state->connected);
     return PipeHandle(state, false);
-}
-
-void set_pipe_positions(const char* name, uint32_t position) {
-    std::shared_ptr<PipeState> state;
-    {
-        std::lock_guard<std::mutex> lock(registry_mutex);
-        auto it = registry().find(name);
-        if (it == registry().end()) return;
-        state = it->second.lock();
-    }
-    if (!state) return;
-    for (EndBlock* block : {&state->server_end, &state->client_end}) {
-        block->written.store(position, std::memory_order_relaxed);
-        block->base.store(position, std::memory_order_relaxed);
-        block->taken.store(position, std::memory_order_relaxed);
-    }
 }
