@@ -8,7 +8,7 @@
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
-#include "gcode/print_measure.h"
+#include "support/move_measure.h"
 #include "gcode/print_program.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gcode/number_format.h"
+#include "gcode/time_stamp.h"
 #include "platform/local_time.h"
 #include "visor_version.h"
 

@@ -1,4 +1,5 @@
 #include "gcode/number_format.h"
+#include "gcode/time_stamp.h"
 
 #include <gtest/gtest.h>
 

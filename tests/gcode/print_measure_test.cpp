@@ -1,4 +1,4 @@
-#include "gcode/print_measure.h"
+#include "support/move_measure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+
+#include "gcode/line_sink.h"
+#include "gcode/print_measure.h"
+
+// Measures G-code moves as the lines reach it, as a printer without
+// accelerations would take them: an X, Y or Z move counts its straight-line
+// length, a move of the extruder alone counts how far E goes; each at the last
+// feed rate (F, in mm/min) in force. An axis whose position is not known yet
+// (the first move after power-on) counts nothing on that move.
+class MoveMeasure : public LineSink {
+public:
+    void send_line(const char* text, size_t length) override;
+
+    // Total length of the moves so far, in mm.
+    double length_mm() const { return length_mm_; }
+    // Sum over the moves so far of their length divided by their feed rate.
+    double minutes() const { return minutes_; }
+
+private:
+    static constexpr int AXES = 3;  // X, Y, Z
+    double position_[AXES] = {};
+    bool known_[AXES] = {};
+    double e_ = 0.0;
+    double feed_ = 0.0;
+    double length_mm_ = 0.0;
+    double minutes_ = 0.0;
+};
+
+// Generates the whole object into a MoveMeasure: about a second, the
+// generator's own time and the reading of every line.
+ObjectMeasure measure_object();
