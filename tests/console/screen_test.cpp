@@ -63,19 +63,13 @@ TEST(TitleBlock, EveryCellOfTheLayout) {
     }
 }
 
-TEST(ProgressBar, Initial) {
-    ProgressBar bar;
-    bar.percent = 5;
-    progress_init(bar);
-    EXPECT_EQ(bar.start_column, 22);
-    EXPECT_EQ(bar.next_column, 23);
-    EXPECT_EQ(bar.percent, 0.0);
-}
-
+// A bar used before starts again from its first column and from 0 %.
 TEST(ProgressBar, FirstLineDrawsAMarkAndOnePercent) {
     ScriptedConsole console;
     console.clear_screen();
     ProgressBar bar;
+    bar.percent = 5;
+    bar.next_column = 40;
     progress_init(bar);
     progress_line(bar, console, 1);
     EXPECT_EQ(console.screen().text_at(23, 14, 1), "=");

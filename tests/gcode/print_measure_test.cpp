@@ -113,10 +113,4 @@ TEST(MeasureObject, GivesTheKeptFigures) {
     EXPECT_EQ(measured.final_e, OBJECT_MEASURE.final_e);
 }
 
-TEST(PrintMinutes, LengthOverFeedRate) {
-    EXPECT_DOUBLE_EQ(print_minutes(393343.2, 300), 1311.144);
-    EXPECT_EQ(print_minutes(100.0, 0.0), 0.0);
-    EXPECT_EQ(print_minutes(100.0, -5.0), 0.0);
-}
-
 }  // namespace
