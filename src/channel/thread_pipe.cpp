@@ -50,8 +50,8 @@ constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // to another program for a scheduler slice (a few milliseconds). A waiter that
 // slept through that would leave its own core idle, and the system would then
 // move threads around, often onto one core for both ends; sleeping and being
-// woken also costs far more than a round trip on a virtual machine. The spin
-// stays bounded: a longer wait sleeps.
+// woken also costs far more than a round trip. The spin stays bounded: a longer
+// wait sleeps.
 constexpr auto SPIN_TIME = std::chrono::milliseconds(8);
 constexpr int PAUSES_PER_YIELD = 8;
 // Two threads that hand work back and forth tend to be put on one processor by

@@ -1,6 +1,7 @@
 # Keys other than the entry keys type nothing, whatever bytes the terminal
 # sends for them, and the run goes on with exactly the keys typed. The terminal
-# type is xterm-256color, whose description once made some of these digits.
+# type is xterm-256color, whose description names many of these keys, so that
+# its strings are decoded as keys and not as characters.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # Sends bytes as a terminal would for a key (tmux passes them on unchanged).
