@@ -420,8 +420,9 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefused) {
     const fs::path second_path = dir / GetParam().second_path;
     const bool created = second.create(second_path, 0, &error);
     EXPECT_EQ(created, !GetParam().refused) << error;
-    if (GetParam().refused)
+    if (GetParam().refused) {
         EXPECT_EQ(error, "Cannot create " + second_path.native() + ": another run is writing it.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLock,
