@@ -74,9 +74,9 @@ bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, boo
     const std::string needed = std::to_string(megabytes_up(expected_size));
     const std::string free_text = std::to_string(available / 1000000);
     *err = "Not enough free space for " + path_ + ": " +
-           (replacing ? "the new file (about " + needed +
+           (replacing ? "the new file (" + needed +
                             " MB) is written beside the current one until it replaces it,"
-                      : "about " + needed + " MB are needed,") +
+                      : needed + " MB are needed,") +
            " and only " + free_text + " MB are free.";
     remove_temporary();
     return false;

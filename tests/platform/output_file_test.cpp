@@ -114,9 +114,9 @@ TEST_P(NotEnoughRoom, IsReportedBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Files, NotEnoughRoom,
     testing::Values(RoomCase{"replacing", true,
-                             "the new file (about 4611686018428 MB) is written beside the "
+                             "the new file (4611686018428 MB) is written beside the "
                              "current one until it replaces it"},
-                    RoomCase{"new", false, "about 4611686018428 MB are needed"}),
+                    RoomCase{"new", false, "4611686018428 MB are needed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
