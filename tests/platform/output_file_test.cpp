@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/termination.h"
 #include "support/temp_dir.h"
@@ -118,6 +121,68 @@ INSTANTIATE_TEST_SUITE_P(
                              "current one until it replaces it"},
                     RoomCase{"new", false, "4611686018428 MB are needed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While a run writes a file, another run into it is refused before writing;
+// once the first has ended, the file is free.
+struct LockCase {
+    const char* name;
+    bool commit_first;
+    bool end_first;
+    bool refused;
+};
+
+class OutputFileLock : public OutputFileTest, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
+    write_old();
+    std::string error;
+    auto first = std::make_unique<OutputFile>(termination);
+    ASSERT_TRUE(first->create(target_text, 0, &error)) << error;
+    if (GetParam().commit_first) {
+        ASSERT_TRUE(first->commit(&error)) << error;
+    }
+    if (GetParam().end_first) first.reset();
+    OutputFile second(termination);
+    EXPECT_EQ(second.create(target_text, 0, &error), !GetParam().refused) << error;
+    if (GetParam().refused) {
+        EXPECT_EQ(error, "Cannot create " + target_text + ": another run is writing it.");
+        EXPECT_EQ(read_file(target), "old\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLock,
+                         testing::Values(LockCase{"writing", false, false, true},
+                                         LockCase{"committed", true, false, false},
+                                         LockCase{"abandoned", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The temporary files that runs ended by force left are removed by the next
+// run, which says so; nothing else is touched.
+TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
+    write_old();
+    const std::vector<std::pair<const char*, size_t>> left = {{"zadudo0.g.0123abcd.tmp", 1500000},
+                                                              {"zadudo0.g.fedcba98.tmp", 7}};
+    const std::vector<const char*> kept = {"zadudo0.g.0123abc.tmp",      "zadudo0.g.0123abcdx.tmp",
+                                           "zadudo0.g.0123abcd.tmp.bak", "other.g.0123abcd.tmp",
+                                           "zadudo0.g.0123abcg.tmp",     "zadudo0.g.tmp"};
+    for (const auto& [name, size] : left) std::ofstream(dir / name) << std::string(size, 'x');
+    for (const char* name : kept) std::ofstream(dir / name) << "keep";
+    fs::create_directory(dir / "zadudo0.g.00000000.tmp");
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    EXPECT_EQ(
+        file.notes(),
+        (std::vector<std::string>{"Removed 2 temporary files (2 MB) that earlier runs left in " +
+                                  path_text(dir) + "."}));
+    ASSERT_TRUE(file.commit(&error)) << error;
+    for (const auto& [name, size] : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(read_file(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "zadudo0.g.00000000.tmp"));
+    OutputFile again(termination);
+    ASSERT_TRUE(again.create(target_text, 0, &error)) << error;
+    EXPECT_TRUE(again.notes().empty()) << "nothing left to remove";
+}
 
 TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
     fs::create_directory(target);
