@@ -17,6 +17,16 @@ namespace {
 
 struct OutputFileTest : testing::Test {
     size_t entries() const { return temp.entries(); }
+    // The temporary files beside the target.
+    size_t temporary_files() const {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = path_text(entry.path().filename());
+            count += name.rfind("zadudo0.g.", 0) == 0 && name.size() > 4 &&
+                     name.compare(name.size() - 4, 4, ".tmp") == 0;
+        }
+        return count;
+    }
     void write_old() { std::ofstream(target, std::ios::binary) << "old\n"; }
     TempDir temp;
     fs::path dir = temp.path();
@@ -32,7 +42,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(file.write("new\n", 4, &error)) << error;
     EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 2u);
+    EXPECT_EQ(temporary_files(), 1u);
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);

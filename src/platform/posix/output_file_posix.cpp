@@ -271,13 +271,14 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         release_lock();
         return false;
     }
-    if (replacing && S_ISREG(old.st_mode) &&
-        !check_replaceable(folder, name_.native(), path_, folder_.native(), old, folder_stat,
-                           err)) {
+    if (!open_temporary(err)) {
         release_lock();
         return false;
     }
-    if (!open_temporary(err)) {
+    if (replacing && S_ISREG(old.st_mode) &&
+        !check_replaceable(folder, name_.native(), path_, folder_.native(), old, folder_stat,
+                           err)) {
+        remove_temporary();
         release_lock();
         return false;
     }

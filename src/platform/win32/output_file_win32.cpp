@@ -275,6 +275,7 @@ bool OutputFile::commit(std::string* err) {
             temp_path_.clear();
             temp_name_.clear();
         }
+        release_lock();
         return false;
     }
     cleanup_.clear();
