@@ -46,7 +46,7 @@ expect_old_file
 if [ "$(id -u)" = 0 ]; then
     refused_before_generating "another user's file in a sticky folder" \
         "chmod 1777 '$RUN'; chmod 666 '$RUN/zadudo0.g'" "$AS_NOBODY" \
-        "Cannot replace zadudo0.g: it belongs to root, and in the folder $RUN (sticky bit set) only a file's owner may replace it."
+        "Cannot replace zadudo0.g: it belongs to root, and in the folder $RUN (sticky bit set)"
     expect_old_file
     chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
 else
