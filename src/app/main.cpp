@@ -25,13 +25,7 @@ int main(int argc, char** argv) {
     FlowResult result = run_main_flow(*console, termination, FlowSettings{});
     console.reset();  // the terminal is itself again before anything is printed
     // What the run leaves on the terminal once its screen is gone.
-    put_terminal_text(result.message, stdout);
-    if (!result.written_path.empty()) {
-        put_terminal_text(terminal_text(WRITTEN_LABEL) + result.written_path + "\n", stdout);
-    }
-    for (const std::string& line : result.summary) {
-        put_terminal_text(terminal_text(line) + "\n", stdout);
-    }
+    put_terminal_text(result_text(result), stdout);
     // The generator thread may still be releasing its paths: it is not waited for.
     end_process(result.exit_code);
 }

@@ -8,8 +8,10 @@
 #include "console/layout.h"
 #include "console/number_field.h"
 #include "console/screen.h"
+#include "gcode/file_size.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
+#include "platform/terminal_text.h"
 #include "platform/thread.h"
 
 namespace {
@@ -41,14 +43,8 @@ bool run_screen_cycle(Console& console, EntryTexts& texts) {
     }
 }
 
-// A little less than the file's size (about 131 MB with a 3-digit speed), to
-// refuse at once a run that clearly cannot fit.
-uint64_t expected_file_size(const EntryTexts& texts) {
-    return (EXPECTED_LINES - 1) * (30 + std::strlen(texts.speed_text));
-}
-
 FlowResult failure(const std::string& message) {
-    return {1, message + "\n", {}, {}};
+    return {1, message + "\n", {}, {}, {}};
 }
 
 // Receives every line into the file until the end marker. On failure fills
@@ -95,15 +91,26 @@ bool receive_lines(Console& console, PipeHandle& server, OutputFile& file, std::
 
 }  // namespace
 
+std::string result_text(const FlowResult& result) {
+    std::string text = result.message;
+    if (!result.written_path.empty())
+        text += terminal_text(WRITTEN_LABEL) + result.written_path + "\n";
+    for (const std::string& note : result.notes) text += note + "\n";
+    for (const std::string& line : result.summary) text += terminal_text(line) + "\n";
+    return text;
+}
+
 FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings) {
     console.set_title(CONSOLE_TITLE);
+    std::string err;
+    // A folder that is gone is said before the operator types anything.
+    if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
     auto job = std::make_shared<GeneratorJob>();
     if (!run_screen_cycle(console, job->texts)) return failure("Standard input closed.");
     job->pipe_name = settings.pipe_name;
 
     OutputFile file(termination);
-    std::string err;
-    if (!file.create(settings.output_path, expected_file_size(job->texts), &err)) {
+    if (!file.create(settings.output_path, object_file_size_bound(job->texts), &err)) {
         return failure(err);
     }
     PipeHandle server =
@@ -128,6 +135,9 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
         console.write(summary[i].data(), static_cast<int>(summary[i].size()));
     }
     server.close();
+    FlowResult result{0, "", file.absolute_path(), {summary.begin(), summary.end()}, file.notes()};
+    // The file is in place: from here an interrupt ends the wait as a key does.
+    termination.complete_on_termination(result_text(result));
     console.wait_for_key();
-    return {0, "", file.absolute_path(), {summary.begin(), summary.end()}};
+    return result;
 }

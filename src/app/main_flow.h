@@ -19,19 +19,27 @@ struct FlowSettings {
 
 // How a run ended: the exit code, and a message for standard output once the
 // terminal is restored (empty when there is nothing to say). After a complete
-// run, the file written, as an absolute path, and the print summary's lines, in
-// ISO 8859-1 as on the screen.
+// run, the file written, as an absolute path, the print summary's lines, in
+// ISO 8859-1 as on the screen, and what else the output file has to say
+// (notes, one line each).
 struct FlowResult {
     int exit_code = 0;
     std::string message;
     std::string written_path;
     std::vector<std::string> summary;
+    std::vector<std::string> notes;
 };
 
 // The label of the result line that names the file written, in ISO 8859-1.
 constexpr char WRITTEN_LABEL[] = "Fichier cr\xE9\xE9:     ";
 
+// What a run leaves on the terminal once its screen is gone: the message, the
+// file written, the notes and the summary, each line ended, in the terminal's encoding.
+std::string result_text(const FlowResult& result);
+
 // The whole interactive run: the entry screen until three values are accepted,
 // then the generation into the output file, the completion line and the final key.
-// `termination` cleans up the output file if the run is ended from outside.
+// `termination` cleans up the output file if the run is ended from outside;
+// once the file is in place, a termination ends the final wait as a key does,
+// with the result and exit code 0.
 FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings);

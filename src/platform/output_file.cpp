@@ -3,6 +3,7 @@
 #include "platform/output_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -46,14 +47,36 @@ bool OutputFile::write_out(std::string* err) {
     return true;
 }
 
+bool OutputFile::is_temporary_name(const std::string& candidate, const std::string& name) {
+    constexpr size_t DIGITS = 8;
+    constexpr char END[] = ".tmp";
+    if (candidate.size() != name.size() + 1 + DIGITS + sizeof END - 1) return false;
+    if (candidate.compare(0, name.size(), name) != 0 || candidate[name.size()] != '.') return false;
+    for (size_t i = name.size() + 1; i < name.size() + 1 + DIGITS; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(candidate[i]))) return false;
+    }
+    return candidate.compare(name.size() + 1 + DIGITS, std::string::npos, END) == 0;
+}
+
+void OutputFile::note_removed(int count, uint64_t bytes) {
+    if (count == 0) return;
+    const std::u8string folder = folder_.u8string();
+    const std::string where(folder.begin(), folder.end());
+    const std::string size = std::to_string(megabytes_up(bytes)) + " MB";
+    notes_.push_back(count == 1 ? "Removed a temporary file (" + size +
+                                      ") that an earlier run left in " + where + "."
+                                : "Removed " + std::to_string(count) + " temporary files (" + size +
+                                      ") that earlier runs left in " + where + ".");
+}
+
 bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,
                                  std::string* err) {
     const std::string needed = std::to_string(megabytes_up(expected_size));
     const std::string free_text = std::to_string(available / 1000000);
     *err = "Not enough free space for " + path_ + ": " +
-           (replacing ? "the new file (about " + needed +
+           (replacing ? "the new file (" + needed +
                             " MB) is written beside the current one until it replaces it,"
-                      : "about " + needed + " MB are needed,") +
+                      : needed + " MB are needed,") +
            " and only " + free_text + " MB are free.";
     remove_temporary();
     return false;

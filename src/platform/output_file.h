@@ -5,35 +5,51 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/termination.h"
 
 // A file written under a temporary name beside its final path and put in place
 // only when complete, so that a failed or interrupted run never leaves a
-// truncated file and never destroys the previous one.
+// truncated file and never destroys the previous one. While a run writes it,
+// the file is locked against other runs: on Linux by a lock on its folder, on
+// Windows by a lock file beside it that no one else may open; the system
+// drops either when the process ends, however it ends.
 class OutputFile {
 public:
     // `termination` removes the temporary file if the run is ended from outside.
     explicit OutputFile(Termination& termination) : termination_(termination) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // Removes the temporary file unless it was committed.
+    // Removes the temporary file unless it was committed, and drops the lock.
     ~OutputFile();
 
-    // Creates the temporary file beside `path` and checks, before anything is
-    // written, what would make the run fail: `path` is a directory or a file that
-    // cannot be written, its folder cannot be written, or the file system has no
-    // room for `expected_size` more bytes. On failure fills `err` and returns false.
+    // Checks that the folder that is to receive `path` still exists, before
+    // anything is asked of the operator. On failure fills `err` and returns false.
+    static bool check_folder(const std::string& path, std::string* err);
+
+    // Takes the lock, removes what earlier runs of the same file left behind,
+    // creates the temporary file and checks, before anything is written, what
+    // would make the run fail: another run writes the file, `path` is a folder,
+    // a dangling link or a link to a folder, a file that cannot be written or
+    // replaced, its folder cannot be written, or the file system has no room
+    // for `expected_size` more bytes. A symbolic link is followed: the file it
+    // ends at is the one replaced. On failure fills `err` and returns false.
     bool create(const std::string& path, uint64_t expected_size, std::string* err);
     // Appends bytes (buffered). On failure, now or at an earlier write, fills
     // `err` and returns false.
     bool write(const char* data, size_t length, std::string* err);
-    // Writes out the buffer, syncs the file, renames it over the final path and
-    // syncs the directory. On failure fills `err`, removes the temporary file
-    // and returns false.
+    // Writes out the buffer, syncs the file, renames it over the final path,
+    // syncs the directory and drops the lock. On failure fills `err`, removes
+    // the temporary file (or says where it stays) and returns false.
     bool commit(std::string* err);
-    // The final path made absolute, for messages; known once created.
+    // The final path made absolute, for messages: where the file goes once
+    // created, where it is once committed.
     const std::string& absolute_path() const { return absolute_path_; }
+    // What the result tells besides the file, one line each without a line
+    // feed: the temporary files of earlier runs removed, an owner or group of
+    // the previous file that the new one could not keep.
+    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
     bool open_temporary(std::string* err);
@@ -46,7 +62,20 @@ private:
     // Writes out what is buffered, first of a commit. On failure, now or at an
     // earlier write, fills `err`, removes the temporary file and returns false.
     bool write_out(std::string* err);
-    void remove_temporary();
+    // True when `candidate` is the name of a temporary file for the file named
+    // `name`: the name, a dot, 8 hexadecimal digits and ".tmp".
+    static bool is_temporary_name(const std::string& candidate, const std::string& name);
+    // Removes the temporary files that earlier runs of the same file left in
+    // its folder, and notes it; under the lock, none is a live run's.
+    void remove_leftovers();
+    // Adds the note that `count` temporary files of `bytes` in all were removed.
+    void note_removed(int count, uint64_t bytes);
+    // Removes the temporary file; false when it is still there.
+    bool remove_temporary();
+    // Drops the lock, when held.
+    void release_lock();
+    // The termination cleanup, with the OutputFile as context.
+    static void remove_on_termination(void* self);
 
     // Written out in tens of microseconds, which the generator's wait for its
     // acknowledgement spins through; a write of megabytes would put it to sleep.
@@ -55,9 +84,17 @@ private:
     Termination::Registration cleanup_;
     std::string path_;  // UTF-8, as given
     std::string absolute_path_;
-    // The temporary file's name in the system's own encoding; its storage is
-    // what the termination cleanup reads, so it does not change while registered.
+    // The file's folder, absolute, and its name there: the end of any link.
+    std::filesystem::path folder_;
+    std::filesystem::path name_;
+    // The temporary file's path and name in the system's own encoding; their
+    // storage is what the termination cleanup reads, so they do not change
+    // while it is registered.
     std::filesystem::path temp_path_;
+    std::filesystem::path temp_name_;
+    // What holds the lock: the folder on Linux, the lock file on Windows; -1 when none.
+    intptr_t lock_ = -1;
+    std::vector<std::string> notes_;
     // The open temporary file, a descriptor on Linux and a handle on Windows; -1 when none.
     intptr_t file_ = -1;
     size_t used_ = 0;

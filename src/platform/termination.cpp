@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "platform/process.h"
 
@@ -34,6 +35,12 @@ Termination::~Termination() {
 
 Termination* Termination::active() {
     return active_instance.load();
+}
+
+void Termination::complete_on_termination(std::string text) {
+    if (completed_.load(std::memory_order_relaxed)) return;
+    completion_text_ = std::move(text);
+    completed_.store(true, std::memory_order_release);
 }
 
 Termination::Registration Termination::add(Action action, void* context) {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
-// What happens when the run is ended from outside: by a termination signal on
-// Linux (SIGINT, SIGTERM, SIGHUP, SIGQUIT), by a console control event on
+// What happens when the run is ended from outside: by a signal on Linux (each
+// one that would otherwise end the process: SIGINT, SIGTERM, SIGHUP, SIGUSR1,
+// SIGXCPU, the real-time signals and so on), by a console control event on
 // Windows (Ctrl+C, Ctrl+Break, closing the window, log-off, shut-down). Every
 // cleanup registered at that moment runs, the latest first, and the process
 // ends with the system's exit code for it (128 + the signal's number on Linux,
-// 0xC000013A on Windows).
+// 0xC000013A on Windows). Once the run is complete (complete_on_termination),
+// it ends instead as a complete run does, with its result and exit code 0.
 //
 // Running out of memory ends the run the same way, on any thread: the cleanups
 // run, "Out of memory." is printed and the exit code is 1.
@@ -59,6 +62,16 @@ public:
     // The instance in force, or null: what the handlers reach.
     static Termination* active();
 
+    // From now on a termination ends the run as a complete one: after the
+    // cleanups, `text` goes to standard output and the exit code is 0. Called
+    // once, by the main thread.
+    void complete_on_termination(std::string text);
+    // The text given to complete_on_termination, or null before: what the
+    // handlers write.
+    const std::string* completion() const {
+        return completed_.load(std::memory_order_acquire) ? &completion_text_ : nullptr;
+    }
+
 private:
     // Lock-free atomics only: a signal handler reads them.
     struct Slot {
@@ -72,4 +85,6 @@ private:
     void restore_handlers();
 
     Slot slots_[CAPACITY];
+    std::string completion_text_;  // not changed once completed_ is set
+    std::atomic<bool> completed_{false};
 };

@@ -7,9 +7,17 @@
 #include <fstream>
 #include <future>
 
+#include "platform/terminal_text.h"
 #include "platform/termination.h"
+#include "support/death_trace.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include "platform/win32/console_control.h"
+#else
+#include <signal.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -171,6 +179,76 @@ TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
     EXPECT_STREQ(g.texts_seen->speed_text, "80");
     // The screen was cleared after the refusal: no trace of the first "1" beyond the new text.
     EXPECT_EQ(console.screen().text_at(81, 16, 3), "-5 ");
+}
+
+// The system's way of ending a run from outside: Ctrl+C.
+void interrupt_from_outside() {
+#ifdef _WIN32
+    end_on_console_control(0);  // CTRL_C_EVENT
+#else
+    raise(SIGINT);
+#endif
+}
+
+// Once the file is in place, an interrupt at the final wait ends it as a key
+// does: exit code 0 and the result printed.
+TEST_F(MainFlow, AnInterruptAtTheFinalWaitEndsItAsAKeyDoes) {
+    DeathTrace trace;
+    auto child = [&] {
+        if (!std::freopen(path_text(trace.path()).c_str(), "wb", stdout)) std::abort();
+        write_old();
+        type_valid_entries();
+        console.on_key_wait = interrupt_from_outside;
+        ScriptedGenerator g;
+        g.lines = {"G90\n"};
+        run(g);
+        std::_Exit(5);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    const std::string text = trace.read();
+    const std::string label = terminal_text(WRITTEN_LABEL);
+    const std::string summary =
+        "zadudo0.g\n" + terminal_text("Filament:         44,21 m (environ 132 g de PLA 1,75 mm)") +
+        "\n" +
+        terminal_text(
+            "Dur\xE9"
+            "e minimale:   21 h 51 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
+        "\n";
+    EXPECT_EQ(text.substr(0, label.size()), label) << text;
+    ASSERT_GE(text.size(), summary.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << text;
+}
+
+// A run killed with its temporary file left it behind: the next run removes
+// it and says so.
+TEST_F(MainFlow, ATemporaryFileThatAKilledRunLeftIsRemovedAndReported) {
+    write_old();
+    std::ofstream(dir / "zadudo0.g.0123abcd.tmp", std::ios::binary) << "partial";
+    type_valid_entries();
+    ScriptedGenerator g;
+    g.lines = {"G90\n"};
+    FlowResult result = run(g);
+    ASSERT_TRUE(g.finished());
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string note = "Removed a temporary file (1 MB) that an earlier run left in " +
+                             path_text(fs::canonical(dir)) + ".";
+    EXPECT_EQ(result.notes, std::vector<std::string>{note});
+    EXPECT_NE(result_text(result).find("\n" + note + "\n"), std::string::npos);
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A folder that is gone is said before anything is asked.
+TEST_F(MainFlow, AFolderThatIsGoneIsSaidBeforeTheEntryScreen) {
+    settings.output_path = path_text(dir / "missing" / "zadudo0.g");
+    FlowResult result = run(ScriptedGenerator{});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(
+        result.message.rfind("Cannot create a temporary file in " + path_text(dir / "missing") +
+                                 " for " + settings.output_path + ": ",
+                             0),
+        0u)
+        << result.message;
+    EXPECT_EQ(console.screen().text_at(4, 16, 6), "      ") << "no prompt shown";
 }
 
 TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {

@@ -32,18 +32,70 @@ chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
 refused_before_generating "zadudo0.g is a directory" "rm -f '$RUN/zadudo0.g'; mkdir '$RUN/zadudo0.g'" \
     "" "Cannot create zadudo0.g: Is a directory"
 rmdir "$RUN/zadudo0.g"
+mkdir -p "$WORK/card"
+refused_before_generating "dangling link" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card/none.g' '$RUN/zadudo0.g'" \
+    "" "Cannot create zadudo0.g: it is a link to $WORK/card/none.g, which does not exist."
+refused_before_generating "link to a folder" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card' '$RUN/zadudo0.g'" \
+    "" "Cannot create zadudo0.g: it is a link to the folder $WORK/card."
+rm -f "$RUN/zadudo0.g"
+# Another run writing into the folder holds its lock, as this shell does here.
+refused_before_generating "another run writing" "exec {LOCKFD}<'$RUN'; flock -n \$LOCKFD" \
+    "" "Cannot create zadudo0.g: another run is writing it."
+exec {LOCKFD}<&-
+expect_old_file
+if [ "$(id -u)" = 0 ]; then
+    refused_before_generating "another user's file in a sticky folder" \
+        "chmod 1777 '$RUN'; chmod 666 '$RUN/zadudo0.g'" "$AS_NOBODY" \
+        "Cannot replace zadudo0.g: it belongs to root, and in the folder $RUN (sticky bit set)"
+    expect_old_file
+    chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
+else
+    echo "skip sticky folder: needs root, for a file of another user"
+fi
 
-# A writable file that is replaced keeps its permission bits.
+# The current folder removed before the start: said before anything is asked.
+write_old_file
+start_visor 130 30 "mkdir gone; cd gone; rmdir ../gone;"
+code=$(wait_exit 5)
+[ "$code" = 1 ] || fail "current folder removed: exit code $code"
+expect_message "Cannot create zadudo0.g: the current folder $RUN/gone has been removed."
+expect_terminal_restored
+expect_old_file
+echo "ok current folder removed"
+
+# A writable file that is replaced keeps its permission bits and, as root, its
+# owner; the temporary file that a killed run left is removed and reported; Ctrl+C
+# at the final wait, with the file in place, ends the run as a key does.
 write_old_file
 chmod 600 "$RUN/zadudo0.g"
+owner=$(stat -c %u:%g "$RUN/zadudo0.g")
+if [ "$(id -u)" = 0 ]; then chown 65534:65534 "$RUN/zadudo0.g"; owner=65534:65534; fi
+echo partial > "$RUN/zadudo0.g.0123abcd.tmp"
 start_visor 130 30
 type_entries 0 210 300
 wait_for "Fichier créé" 180
-type_keys x
+type_keys C-c
 code=$(wait_exit)
-[ "$code" = 0 ] || fail "replacing a 0600 file: exit code $code"
+[ "$code" = 0 ] || fail "Ctrl+C at the final wait: exit code $code"
 [ "$(stat -c %a "$RUN/zadudo0.g")" = 600 ] || fail "mode $(stat -c %a "$RUN/zadudo0.g"), expected 600"
-echo "ok permissions kept"
+[ "$(stat -c %u:%g "$RUN/zadudo0.g")" = "$owner" ] || fail "owner $(stat -c %u:%g "$RUN/zadudo0.g"), expected $owner"
+expect_message "Fichier créé:     $RUN/zadudo0.g"
+expect_message "Removed a temporary file (1 MB) that an earlier run left in $RUN."
+expect_message "Filament:"
+expect_terminal_restored
+expect_no_temporary
+echo "ok permissions and owner kept, leftover removed, Ctrl+C at the final wait"
+
+# A CPU-time limit (SIGXCPU before SIGKILL) ends the run cleanly.
+write_old_file
+start_visor 130 30 "" "prlimit --cpu=1:30"
+type_entries 0 210 300
+code=$(wait_exit 120)
+[ "$code" = 152 ] || fail "CPU-time limit: exit code $code"
+expect_terminal_restored
+expect_old_file
+expect_no_temporary
+echo "ok CPU-time limit"
 
 # The file size limit is reached in the middle of a run (a stand-in for a full
 # disk); SIGXFSZ must not kill the program.

@@ -1,4 +1,5 @@
-# Ctrl+C, Ctrl+\, SIGTERM, SIGHUP and SIGQUIT in the middle of a run, and Ctrl+C
+# Ctrl+C, Ctrl+\, SIGTERM, SIGHUP, SIGQUIT and other signals that end a process
+# by default (SIGUSR1, SIGALRM, a real-time one) in the middle of a run, and Ctrl+C
 # on the entry screen: exit code 128 + signal, terminal restored, the previous
 # file intact, no temporary file.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -27,6 +28,9 @@ interrupt_mid_run TERM 143
 interrupt_mid_run HUP 129
 interrupt_mid_run 'C-\' 131
 interrupt_mid_run QUIT 131
+interrupt_mid_run USR1 138
+interrupt_mid_run ALRM 142
+interrupt_mid_run RTMIN 162
 
 write_old_file
 start_visor 130 30

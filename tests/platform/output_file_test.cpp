@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/termination.h"
 #include "support/temp_dir.h"
@@ -14,6 +17,16 @@ namespace {
 
 struct OutputFileTest : testing::Test {
     size_t entries() const { return temp.entries(); }
+    // The temporary files beside the target.
+    size_t temporary_files() const {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = path_text(entry.path().filename());
+            count += name.rfind("zadudo0.g.", 0) == 0 && name.size() > 4 &&
+                     name.compare(name.size() - 4, 4, ".tmp") == 0;
+        }
+        return count;
+    }
     void write_old() { std::ofstream(target, std::ios::binary) << "old\n"; }
     TempDir temp;
     fs::path dir = temp.path();
@@ -29,7 +42,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(file.write("new\n", 4, &error)) << error;
     EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 2u);
+    EXPECT_EQ(temporary_files(), 1u);
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);
@@ -114,10 +127,72 @@ TEST_P(NotEnoughRoom, IsReportedBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Files, NotEnoughRoom,
     testing::Values(RoomCase{"replacing", true,
-                             "the new file (about 4611686018428 MB) is written beside the "
+                             "the new file (4611686018428 MB) is written beside the "
                              "current one until it replaces it"},
-                    RoomCase{"new", false, "about 4611686018428 MB are needed"}),
+                    RoomCase{"new", false, "4611686018428 MB are needed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While a run writes a file, another run into it is refused before writing;
+// once the first has ended, the file is free.
+struct LockCase {
+    const char* name;
+    bool commit_first;
+    bool end_first;
+    bool refused;
+};
+
+class OutputFileLock : public OutputFileTest, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
+    write_old();
+    std::string error;
+    auto first = std::make_unique<OutputFile>(termination);
+    ASSERT_TRUE(first->create(target_text, 0, &error)) << error;
+    if (GetParam().commit_first) {
+        ASSERT_TRUE(first->commit(&error)) << error;
+    }
+    if (GetParam().end_first) first.reset();
+    OutputFile second(termination);
+    EXPECT_EQ(second.create(target_text, 0, &error), !GetParam().refused) << error;
+    if (GetParam().refused) {
+        EXPECT_EQ(error, "Cannot create " + target_text + ": another run is writing it.");
+        EXPECT_EQ(read_file(target), "old\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLock,
+                         testing::Values(LockCase{"writing", false, false, true},
+                                         LockCase{"committed", true, false, false},
+                                         LockCase{"abandoned", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The temporary files that runs ended by force left are removed by the next
+// run, which says so; nothing else is touched.
+TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
+    write_old();
+    const std::vector<std::pair<const char*, size_t>> left = {{"zadudo0.g.0123abcd.tmp", 1500000},
+                                                              {"zadudo0.g.fedcba98.tmp", 7}};
+    const std::vector<const char*> kept = {"zadudo0.g.0123abc.tmp",      "zadudo0.g.0123abcdx.tmp",
+                                           "zadudo0.g.0123abcd.tmp.bak", "other.g.0123abcd.tmp",
+                                           "zadudo0.g.0123abcg.tmp",     "zadudo0.g.tmp"};
+    for (const auto& [name, size] : left) std::ofstream(dir / name) << std::string(size, 'x');
+    for (const char* name : kept) std::ofstream(dir / name) << "keep";
+    fs::create_directory(dir / "zadudo0.g.00000000.tmp");
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    EXPECT_EQ(
+        file.notes(),
+        (std::vector<std::string>{"Removed 2 temporary files (2 MB) that earlier runs left in " +
+                                  path_text(dir) + "."}));
+    ASSERT_TRUE(file.commit(&error)) << error;
+    for (const auto& [name, size] : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(read_file(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "zadudo0.g.00000000.tmp"));
+    OutputFile again(termination);
+    ASSERT_TRUE(again.create(target_text, 0, &error)) << error;
+    EXPECT_TRUE(again.notes().empty()) << "nothing left to remove";
+}
 
 TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
     fs::create_directory(target);

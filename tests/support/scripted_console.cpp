@@ -61,6 +61,7 @@ void ScriptedConsole::sleep_ms(int milliseconds) {
 
 void ScriptedConsole::wait_for_key() {
     ++key_waits;
+    if (on_key_wait) on_key_wait();
     KeyEvent event;
     for (;;) {
         const int n = read_events(&event, 1);

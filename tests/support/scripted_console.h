@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     bool cursor_visible = true;
     int slept_ms = 0;
     int key_waits = 0;
+    // Called as the wait for a key begins, when set: what happens meanwhile.
+    std::function<void()> on_key_wait;
     // The screen as it was when the last pause began.
     ScreenBuffer screen_during_sleep;
 

@@ -1,5 +1,10 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -14,6 +19,10 @@
 
 namespace {
 
+// As many links as the system itself follows before it gives up (ELOOP).
+constexpr int MAX_LINKS = 40;
+constexpr char DELETED_SUFFIX[] = " (deleted)";
+
 int descriptor(intptr_t file) {
     return static_cast<int>(file);
 }
@@ -24,56 +33,291 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The directory that holds `path`, absolute, for messages.
+std::string name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a /proc/self link names, without the mark of a removed folder.
+std::string proc_link(const std::string& link) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) return "";
+    std::string result(target, static_cast<size_t>(n));
+    const size_t mark = sizeof DELETED_SUFFIX - 1;
+    if (result.size() > mark && result.compare(result.size() - mark, mark, DELETED_SUFFIX) == 0)
+        result.resize(result.size() - mark);
+    return result;
+}
+
+// The current folder, absolute, even once it has been removed.
+std::string current_folder() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer)) return buffer;
+    const std::string named = proc_link("/proc/self/cwd");
+    return named.empty() ? "." : named;
+}
+
+// `path` made absolute without following links: for folders that may not exist.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    const std::string base = current_folder();
+    if (path == ".") return base;
+    if (path.rfind("./", 0) == 0) return base + path.substr(1);
+    return base + "/" + path;
+}
+
+// The folder that holds `path`, absolute, for messages.
 std::string absolute_directory_of(const std::string& path) {
-    std::string dir = directory_of(path);
+    const std::string dir = directory_of(path);
     char* resolved = ::realpath(dir.c_str(), nullptr);
-    if (!resolved) return dir;
+    if (!resolved) return absolute(dir);
     std::string result = resolved;
     std::free(resolved);
     return result;
+}
+
+// Where the open folder `dir` is now, absolute: it may have been renamed.
+std::string folder_now(int dir, const std::string& fallback) {
+    const std::string named = proc_link("/proc/self/fd/" + std::to_string(dir));
+    return named.empty() || named[0] != '/' ? fallback : named;
+}
+
+// Why `path` cannot be created when the folder `where`, which `dir` names, is gone.
+std::string removed_folder(const std::string& path, const std::string& dir,
+                           const std::string& where) {
+    return "Cannot create " + path + ": the " + (dir == "." ? "current " : "") + "folder " + where +
+           " has been removed.";
 }
 
 std::string describe(const char* what, const std::string& path, int error_number) {
     return std::string(what) + " " + path + ": " + std::strerror(error_number);
 }
 
-// The cleanup on termination: unlink is async-signal-safe.
-void unlink_path(void* path) {
-    ::unlink(static_cast<const char*>(path));
+std::string user_name(uid_t uid) {
+    passwd entry{}, *found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string group_name(gid_t gid) {
+    group entry{}, *found = nullptr;
+    char buffer[1024];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->gr_name;
+    return std::to_string(gid);
+}
+
+std::string owner_text(uid_t uid, gid_t gid) {
+    return user_name(uid) + ":" + group_name(gid);
+}
+
+// Follows `path` through any symbolic links to the file it ends at, which
+// may not exist yet when `path` is no link. Refuses a link that ends at
+// nothing or at a folder, naming where it ends.
+bool follow_links(const std::string& path, std::string* final_path, std::string* err) {
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (links > 0 && errno == ENOENT) {
+                *err = "Cannot create " + path + ": it is a link to " + absolute(current) +
+                       ", which does not exist.";
+                return false;
+            }
+            *final_path = current;  // a new file, or a folder that the creation reports
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (links > 0 && S_ISDIR(st.st_mode)) {
+                *err = "Cannot create " + path + ": it is a link to the folder " +
+                       absolute(current) + ".";
+                return false;
+            }
+            *final_path = current;
+            return true;
+        }
+        if (links == MAX_LINKS) {
+            *err = describe("Cannot create", path, ELOOP);
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0) {
+            *err = describe("Cannot create", path, n < 0 ? errno : ENOENT);
+            return false;
+        }
+        const std::string next(target, static_cast<size_t>(n));
+        current = next[0] == '/' ? next : directory_of(current) + "/" + next;
+    }
+}
+
+// Checks that the existing file `name` in the open folder `dir` may be
+// replaced. On failure fills `err`, naming the file as `path`.
+bool check_replaceable(int dir, const std::string& name, const std::string& path,
+                       const std::string& folder_text, const struct stat& old,
+                       const struct stat& folder, std::string* err) {
+    // A read-only file is refused as creating a file over it would be.
+    if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        *err = describe("Cannot create", path, errno);
+        return false;
+    }
+    // In a sticky folder (/tmp, a shared folder) only the file's owner, the
+    // folder's owner or the administrator may replace the file.
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && me != 0 && me != old.st_uid && me != folder.st_uid) {
+        *err = "Cannot replace " + path + ": it belongs to " + user_name(old.st_uid) +
+               ", and in the folder " + folder_text +
+               " (sticky bit set) only a file's owner may replace it.";
+        return false;
+    }
+    return true;
+}
+
+// Gives the new file `fd` the old one's owner and group where the system
+// allows it, then its permissions (a change of owner clears the set-ID bits).
+// Returns what the result should say when the owner or group could not be kept.
+std::string keep_attributes(int fd, const std::string& path, const struct stat& old) {
+    std::string note;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const int error_number = errno;
+        if (made.st_gid != old.st_gid) {
+            const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            (void)ignored;
+        }
+        ::fstat(fd, &made);
+        note = "The new " + path + " belongs to " + owner_text(made.st_uid, made.st_gid) +
+               ", not to " + owner_text(old.st_uid, old.st_gid) +
+               " as the previous one did: " + std::strerror(error_number) + ".";
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+    return note;
 }
 
 }  // namespace
 
 OutputFile::~OutputFile() {
     remove_temporary();
+    release_lock();
+}
+
+bool OutputFile::check_folder(const std::string& path, std::string* err) {
+    const std::string dir = directory_of(path);
+    struct stat st {};
+    const int error_number = ::stat(dir.c_str(), &st) == 0 ? (st.st_nlink > 0 ? 0 : ENOENT) : errno;
+    if (error_number == 0) return true;
+    const std::string where = absolute_directory_of(path);
+    if (dir == "." && error_number == ENOENT) {
+        *err = removed_folder(path, dir, where);
+    } else {
+        *err = "Cannot create a temporary file in " + where + " for " + path + ": " +
+               std::strerror(error_number);
+    }
+    return false;
+}
+
+// The cleanup on termination: unlinkat is async-signal-safe, and the open
+// folder finds the file even where the folder has been renamed.
+void OutputFile::remove_on_termination(void* self) {
+    const auto* file = static_cast<const OutputFile*>(self);
+    ::unlinkat(descriptor(file->lock_), file->temp_name_.c_str(), 0);
 }
 
 bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string* err) {
     remove_temporary();
+    release_lock();
+    notes_.clear();
     path_ = path;
     // What can be known before generating is checked now, not after 131 MB.
-    struct stat old {};
-    const bool replacing = ::lstat(path.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode)) {
-        *err = describe("Cannot create", path, EISDIR);
+    std::string final_path;
+    if (!follow_links(path, &final_path, err)) return false;
+    name_ = name_of(final_path);
+    folder_ = absolute_directory_of(final_path);
+    absolute_path_ = folder_.native() + "/" + name_.native();
+
+    // The folder, open for the lock, for the removal of what earlier runs left
+    // and for every name in it, so that a rename of the folder changes nothing.
+    const std::string dir = directory_of(final_path);
+    int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && errno == EACCES)  // a folder that may be written but not listed
+        folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        *err = "Cannot create a temporary file in " + folder_.native() + " for " + path_ + ": " +
+               std::strerror(errno);
         return false;
     }
-    if (!open_temporary(err)) return false;
-    const size_t slash = path.rfind('/');
-    absolute_path_ = absolute_directory_of(path) + "/" +
-                     (slash == std::string::npos ? path : path.substr(slash + 1));
-    if (replacing && S_ISREG(old.st_mode)) {
-        // A read-only file is refused as creating a file over it would be; a
-        // writable one passes its permissions on to the new file.
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-            *err = describe("Cannot create", path, errno);
-            remove_temporary();
-            return false;
-        }
-        ::fchmod(descriptor(file_), old.st_mode & 07777);
+    lock_ = folder;
+    struct stat folder_stat {};
+    if (::fstat(folder, &folder_stat) == 0 && folder_stat.st_nlink == 0) {
+        *err = removed_folder(path_, dir, folder_.native());
+        release_lock();
+        return false;
     }
-    return check_room(expected_size, replacing, err);
+    // A folder that cannot be locked (a file system without locks) is written
+    // unlocked, as before locks existed.
+    if (::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *err = "Cannot create " + path_ + ": another run is writing it.";
+        release_lock();
+        return false;
+    }
+    remove_leftovers();
+
+    struct stat old {};
+    const bool replacing = ::fstatat(folder, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        *err = describe("Cannot create", path_, EISDIR);
+        release_lock();
+        return false;
+    }
+    if (!open_temporary(err)) {
+        release_lock();
+        return false;
+    }
+    if (replacing && S_ISREG(old.st_mode) &&
+        !check_replaceable(folder, name_.native(), path_, folder_.native(), old, folder_stat,
+                           err)) {
+        remove_temporary();
+        release_lock();
+        return false;
+    }
+    if (replacing && S_ISREG(old.st_mode)) {
+        const std::string note = keep_attributes(descriptor(file_), path_, old);
+        if (!note.empty()) notes_.push_back(note);
+    }
+    if (!check_room(expected_size, replacing, err)) {
+        release_lock();
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::remove_leftovers() {
+    const int copy = ::openat(descriptor(lock_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return;
+    }
+    int count = 0;
+    uint64_t bytes = 0;
+    // Under the lock no live run writes here: every temporary file of this
+    // name is one that a run ended by force (SIGKILL, a CPU limit) left.
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!is_temporary_name(entry->d_name, name_.native())) continue;
+        struct stat st {};
+        if (::fstatat(descriptor(lock_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(descriptor(lock_), entry->d_name, 0) == 0) {
+            ++count;
+            bytes += static_cast<uint64_t>(st.st_size);
+        }
+    }
+    ::closedir(listing);
+    note_removed(count, bytes);
 }
 
 bool OutputFile::open_temporary(std::string* err) {
@@ -85,9 +329,11 @@ bool OutputFile::open_temporary(std::string* err) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        temp_path_ = path_ + suffix;
-        cleanup_ = termination_.add(unlink_path, const_cast<char*>(temp_path_.c_str()));
-        file_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp_name_ = name_.native() + suffix;
+        temp_path_ = folder_ / temp_name_;
+        cleanup_ = termination_.add(remove_on_termination, this);
+        file_ = ::openat(descriptor(lock_), temp_name_.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file_ >= 0) {
             used_ = 0;
             write_error_.clear();
@@ -96,12 +342,14 @@ bool OutputFile::open_temporary(std::string* err) {
         const int error_number = errno;
         cleanup_.clear();
         if (error_number != EEXIST) {
+            temp_name_.clear();
             temp_path_.clear();
-            *err = "Cannot create a temporary file in " + absolute_directory_of(path_) + " for " +
-                   path_ + ": " + std::strerror(error_number);
+            *err = "Cannot create a temporary file in " + folder_.native() + " for " + path_ +
+                   ": " + std::strerror(error_number);
             return false;
         }
     }
+    temp_name_.clear();
     temp_path_.clear();
     *err = describe("Cannot create", path_, EEXIST);
     return false;
@@ -141,28 +389,44 @@ bool OutputFile::commit(std::string* err) {
         return false;
     }
     file_ = -1;
-    // rename replaces a symbolic link named `path` itself, never its target.
-    if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    const int folder = descriptor(lock_);
+    // Within the open folder, wherever it is now. The name is the end of any
+    // link, so the link stays and the file it points to is replaced.
+    if (::renameat(folder, temp_name_.c_str(), folder, name_.c_str()) != 0) {
         *err = describe("Cannot replace", path_, errno);
-        remove_temporary();
+        const std::string kept = folder_now(folder, folder_.native()) + "/" + temp_name_.native();
+        if (!remove_temporary()) {
+            *err += "; the new file could not be removed either and stays as " + kept;
+            cleanup_.clear();
+            temp_name_.clear();
+            temp_path_.clear();
+        }
         return false;
     }
     cleanup_.clear();
+    temp_name_.clear();
     temp_path_.clear();
-    int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        ::close(dir);
-    }
+    fsync(folder);
+    absolute_path_ = folder_now(folder, folder_.native()) + "/" + name_.native();
+    release_lock();
     return true;
 }
 
-void OutputFile::remove_temporary() {
+bool OutputFile::remove_temporary() {
     if (file_ >= 0) ::close(descriptor(file_));
     file_ = -1;
+    if (temp_name_.empty()) return true;
+    const bool removed =
+        ::unlinkat(descriptor(lock_), temp_name_.c_str(), 0) == 0 || errno == ENOENT;
+    if (!removed) return false;
     cleanup_.clear();
-    if (!temp_path_.empty()) {
-        ::unlink(temp_path_.c_str());
-        temp_path_.clear();
-    }
+    temp_name_.clear();
+    temp_path_.clear();
+    return true;
+}
+
+void OutputFile::release_lock() {
+    cleanup_.clear();                            // it needs the open folder
+    if (lock_ >= 0) ::close(descriptor(lock_));  // the lock goes with the descriptor
+    lock_ = -1;
 }

@@ -1,12 +1,30 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/termination.h"
 #include "platform/thread.h"
 #include "platform/win32/console_control.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
+
+// Writes the result of a complete run on standard output, as put_terminal_text
+// does, but straight to the handle: standard output's lock may be held by the
+// thread this one interrupts.
+void write_completion(const std::string& text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr) return;
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (GetConsoleMode(out, &mode)) {
+        const std::wstring wide = wide_from_utf8(text);
+        WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
 
 BOOL WINAPI on_console_control(DWORD event) {
     return end_on_console_control(event) ? TRUE : FALSE;
@@ -29,10 +47,18 @@ bool end_on_console_control(unsigned long event) {
     if (ending.exchange(true)) {
         for (;;) Sleep(INFINITE);
     }
-    if (Termination* t = Termination::active()) t->run_cleanups();
+    UINT exit_code = CONTROL_EXIT_CODE;
+    if (Termination* t = Termination::active()) {
+        t->run_cleanups();
+        // A run whose file is already in place ends as a complete one.
+        if (const std::string* text = t->completion()) {
+            write_completion(*text);
+            exit_code = 0;
+        }
+    }
     // Not end_process: standard output's lock may be held by the thread this
     // one interrupts. TerminateProcess runs no DLL detach routine either.
-    TerminateProcess(GetCurrentProcess(), CONTROL_EXIT_CODE);
+    TerminateProcess(GetCurrentProcess(), exit_code);
     for (;;) Sleep(INFINITE);
 }
 

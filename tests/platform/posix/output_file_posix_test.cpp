@@ -1,14 +1,20 @@
 // The output file's Linux side: links, permissions, a write that fails, and
 // the removal of temporary files by a termination signal.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/output_file.h"
 #include "platform/termination.h"
@@ -27,19 +33,68 @@ struct OutputFilePosix : testing::Test {
     Termination termination;
 };
 
-TEST_F(OutputFilePosix, SymlinkIsReplacedNotFollowed) {
-    const fs::path elsewhere = dir / "elsewhere";
-    std::ofstream(elsewhere) << "keep\n";
-    fs::create_symlink(elsewhere, target);
+// A link is followed to the file it ends at, which is replaced where it is,
+// the temporary file beside it; the links stay as they were.
+struct LinkCase {
+    const char* name;
+    // Each link and what it points to, @ standing for the test's folder.
+    std::vector<std::pair<const char*, const char*>> links;
+    const char* refusal;  // after "Cannot create <path>: ", with @ for the folder; null: accepted
+};
+
+class OutputFileLinks : public OutputFilePosix, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(OutputFileLinks, AreFollowedOrRefusedBeforeWriting) {
+    fs::create_directory(dir / "card");
+    std::ofstream(dir / "card" / "zadudo0.g") << "old\n";
+    for (const auto& [link, points_to] : GetParam().links) {
+        std::string to = points_to;
+        if (to[0] == '@') to.replace(0, 1, dir.native());
+        fs::create_symlink(to, dir / link);
+    }
     OutputFile file(termination);
     std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error));
+    const bool created = file.create(target, 0, &error);
+    if (GetParam().refusal) {
+        EXPECT_FALSE(created);
+        std::string expected =
+            std::string("Cannot create ") + target.c_str() + ": " + GetParam().refusal;
+        if (expected.find('@') != std::string::npos)
+            expected.replace(expected.find('@'), 1, dir.native());
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(read_file(dir / "card" / "zadudo0.g"), "old\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 1);
+        return;
+    }
+    ASSERT_TRUE(created) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 2)
+        << "the temporary file is beside the file replaced";
     file.write("new\n", 4, &error);
-    ASSERT_TRUE(file.commit(&error));
-    EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(read_file(target), "new\n");
-    EXPECT_EQ(read_file(elsewhere), "keep\n");
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(read_file(dir / "card" / "zadudo0.g"), "new\n");
+    EXPECT_EQ(file.absolute_path(), (dir / "card" / "zadudo0.g").native());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 1);
+    EXPECT_EQ(entries(), 1 + GetParam().links.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputFileLinks,
+    testing::Values(
+        LinkCase{"absolute", {{"zadudo0.g", "@/card/zadudo0.g"}}, nullptr},
+        LinkCase{"relative", {{"zadudo0.g", "card/zadudo0.g"}}, nullptr},
+        LinkCase{"chain", {{"zadudo0.g", "second"}, {"second", "card/../card/zadudo0.g"}}, nullptr},
+        LinkCase{"dangling",
+                 {{"zadudo0.g", "card/missing.g"}},
+                 "it is a link to @/card/missing.g, which does not exist."},
+        LinkCase{"dangling_chain",
+                 {{"zadudo0.g", "second"}, {"second", "nowhere/x.g"}},
+                 "it is a link to @/nowhere/x.g, which does not exist."},
+        LinkCase{"to_a_folder", {{"zadudo0.g", "card"}}, "it is a link to the folder @/card."},
+        LinkCase{"loop",
+                 {{"zadudo0.g", "second"}, {"second", "zadudo0.g"}},
+                 "Too many levels of symbolic links"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputFilePosix, OrdinaryPermissions) {
     const mode_t old_mask = umask(022);
@@ -110,26 +165,271 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OutputFileWriteFailure,
                                          WriteFailureCase{"less_than_one_buffer", 50}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `text` as a regular expression that matches it alone.
+std::string literal(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c)) quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+// Whether the tests that need two users can run: as root, a child drops to
+// nobody (65534); as anyone else there is no second user to be.
+bool two_users() {
+    return geteuid() == 0;
+}
+
+// In a child process: from now on, nobody.
+void become_nobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(9);
+}
+
+std::string name_of_user(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+std::string name_of_group(gid_t gid) {
+    const group* entry = getgrgid(gid);
+    return entry ? entry->gr_name : std::to_string(gid);
+}
+
+// The new file keeps the old one's owner and group where the system allows it,
+// and the result says so where it does not.
+struct OwnerCase {
+    const char* name;
+    bool as_nobody;   // the run's user; else root
+    uid_t old_owner;  // of the old file
+    bool kept;        // the new file has the old one's owner and group
+};
+
+class OutputFileOwner : public OutputFilePosix, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(OutputFileOwner, IsKeptOrTheResultSaysItWasNot) {
+    if (!two_users()) GTEST_SKIP() << "needs root, to make files of two users";
+    write_old();
+    ASSERT_EQ(chown(target.c_str(), GetParam().old_owner, GetParam().old_owner), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    const std::string old_owner =
+        name_of_user(GetParam().old_owner) + ":" + name_of_group(GetParam().old_owner);
+    auto child = [&] {
+        if (GetParam().as_nobody) become_nobody();
+        OutputFile file(termination);
+        std::string error;
+        if (!file.create(target, 0, &error) || !file.commit(&error)) {
+            std::fprintf(stderr, "failed: %s\n", error.c_str());
+            std::_Exit(1);
+        }
+        for (const std::string& note : file.notes()) std::fprintf(stderr, "%s\n", note.c_str());
+        std::_Exit(0);
+    };
+    const std::string note = "The new " + target.native() + " belongs to " +
+                             name_of_user(geteuid() == 0 && GetParam().as_nobody ? 65534 : 0) +
+                             ":" + name_of_group(GetParam().as_nobody ? 65534 : 0) + ", not to " +
+                             old_owner + " as the previous one did: " + "Operation not permitted.";
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0),
+                GetParam().kept ? "^$" : literal(note) + "\n$");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid == GetParam().old_owner && st.st_gid == GetParam().old_owner,
+              GetParam().kept);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(read_file(target), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, OutputFileOwner,
+                         testing::Values(OwnerCase{"root_over_nobody", false, 65534, true},
+                                         OwnerCase{"root_over_root", false, 0, true},
+                                         OwnerCase{"nobody_over_root", true, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In a folder with the sticky bit, another user's file cannot be replaced even
+// where it can be written: refused before writing.
+struct StickyCase {
+    const char* name;
+    mode_t folder_mode;
+    bool refused;
+};
+
+class OutputFileSticky : public OutputFilePosix, public testing::WithParamInterface<StickyCase> {};
+
+TEST_P(OutputFileSticky, AnotherUsersFileIsRefusedBeforeWriting) {
+    if (!two_users()) GTEST_SKIP() << "needs root, to make files of two users";
+    write_old();
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), GetParam().folder_mode), 0);
+    auto child = [&] {
+        become_nobody();
+        OutputFile file(termination);
+        std::string error;
+        const bool done = file.create(target, 0, &error) && file.commit(&error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(done ? 0 : 1);
+    };
+    const std::string refusal = "Cannot replace " + target.native() + ": it belongs to " +
+                                name_of_user(0) + ", and in the folder " + dir.native() +
+                                " (sticky bit set) only a file's owner may replace it.";
+    if (GetParam().refused) {
+        EXPECT_EXIT(child(), testing::ExitedWithCode(1), literal(refusal));
+        EXPECT_EQ(read_file(target), "old\n");
+    } else {
+        EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(read_file(target), "");
+    }
+    EXPECT_EQ(entries(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputFileSticky,
+                         testing::Values(StickyCase{"sticky", 01777, true},
+                                         StickyCase{"shared", 0777, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder made read-only during the run: the new file can be neither put in
+// place nor removed, and the message says where it stays.
+TEST_F(OutputFilePosix, ANewFileThatCannotBeRemovedIsNamed) {
+    write_old();
+    if (two_users()) {
+        ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    }
+    auto child = [&] {
+        if (two_users()) become_nobody();
+        OutputFile file(termination);
+        std::string error;
+        if (!file.create(target, 0, &error)) std::_Exit(2);
+        file.write("new\n", 4, &error);
+        chmod(dir.c_str(), 0555);
+        const bool committed = file.commit(&error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(committed ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1),
+                "^Cannot replace " + literal(target.native()) +
+                    ": Permission denied; the new file could not be removed either and stays as " +
+                    literal(target.native()) + "\\.[0-9a-f]{8}\\.tmp\n$");
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(read_file(target), "old\n");
+}
+
+// The folder renamed during the run: the file is put in place in it, and named
+// where it is.
+TEST_F(OutputFilePosix, AFolderRenamedDuringTheRunIsFollowed) {
+    fs::create_directory(dir / "before");
+    std::ofstream(dir / "before" / "zadudo0.g") << "old\n";
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(dir / "before" / "zadudo0.g", 0, &error)) << error;
+    file.write("new\n", 4, &error);
+    fs::rename(dir / "before", dir / "after");
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(file.absolute_path(), (dir / "after" / "zadudo0.g").native());
+    EXPECT_EQ(read_file(dir / "after" / "zadudo0.g"), "new\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "after"), fs::directory_iterator()), 1);
+}
+
+// The current folder removed before the run: said before anything is asked,
+// and by the creation too, naming the folder by its absolute path.
+TEST_F(OutputFilePosix, ARemovedCurrentFolderIsNamed) {
+    const fs::path gone = dir / "gone";
+    fs::create_directory(gone);
+    auto child = [&] {
+        if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) std::_Exit(2);
+        std::string checked, created;
+        OutputFile file(termination);
+        const bool checked_ok = OutputFile::check_folder("zadudo0.g", &checked);
+        const bool ok = file.create("zadudo0.g", 0, &created) || checked_ok;
+        std::fprintf(stderr, "%s|%s\n", checked.c_str(), created.c_str());
+        std::_Exit(ok ? 0 : 1);
+    };
+    const std::string said =
+        "Cannot create zadudo0.g: the current folder " + gone.native() + " has been removed.";
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1), "^" + literal(said + "|" + said) + "\n$");
+}
+
 // A termination removes every temporary file still registered, whichever
 // output file was made or destroyed before.
 TEST_F(OutputFilePosix, TerminationRemovesTheTemporaryFilesStillInUse) {
+    const fs::path other = dir / "other";
+    fs::create_directory(other);
     write_old();
-    const fs::path other = dir / "other.g";
     auto child = [&] {
         std::string error;
         auto first = std::make_unique<OutputFile>(termination);
+        if (!first->create(target, 0, &error)) std::_Exit(2);
+        first.reset();
         OutputFile second(termination);
         OutputFile third(termination);
-        if (!first->create(target, 0, &error) || !second.create(target, 0, &error) ||
-            !third.create(other, 0, &error))
+        if (!second.create(target, 0, &error) || !third.create(other / "zadudo0.g", 0, &error))
             std::_Exit(2);
-        first.reset();
         second.write("partial", 7, &error);
         raise(SIGINT);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
     EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+    EXPECT_EQ(entries(), 2u) << "no temporary file left";
+    EXPECT_TRUE(fs::is_empty(other)) << "no temporary file left";
 }
+
+// While a run writes a file, another run into it is refused before writing,
+// however it names it; once the first has been killed, the file is free.
+struct LockCase {
+    const char* name;
+    const char* second_path;  // relative to the folder
+    int first_end;            // 0: still writing, 1: committed, 2: abandoned, 3: killed
+    bool refused;
+};
+
+class OutputFileLockOnLinux : public OutputFilePosix, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
+    write_old();
+    fs::create_symlink("zadudo0.g", dir / "link.g");
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir, dir / "sub" / "up");
+    std::string error;
+    auto first = std::make_unique<OutputFile>(termination);
+    switch (GetParam().first_end) {
+        case 0: ASSERT_TRUE(first->create(target, 0, &error)) << error; break;
+        case 1:
+            ASSERT_TRUE(first->create(target, 0, &error) && first->commit(&error)) << error;
+            break;
+        case 2:
+            ASSERT_TRUE(first->create(target, 0, &error)) << error;
+            first.reset();
+            break;
+        case 3: {
+            // A run killed with its temporary file: the lock goes with the process.
+            const pid_t pid = fork();
+            if (pid == 0) {
+                OutputFile killed(termination);
+                std::string ignored;
+                if (!killed.create(target, 0, &ignored)) std::_Exit(2);
+                raise(SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(entries(), 4u) << "the killed run's temporary file";
+            break;
+        }
+    }
+    OutputFile second(termination);
+    const fs::path second_path = dir / GetParam().second_path;
+    const bool created = second.create(second_path, 0, &error);
+    EXPECT_EQ(created, !GetParam().refused) << error;
+    if (GetParam().refused) {
+        EXPECT_EQ(error, "Cannot create " + second_path.native() + ": another run is writing it.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
+                         testing::Values(LockCase{"through_a_link", "link.g", 0, true},
+                                         LockCase{"through_another_folder", "sub/up/zadudo0.g", 0,
+                                                  true},
+                                         LockCase{"killed", "zadudo0.g", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -64,12 +64,37 @@ TEST_P(TerminationSignals, CleanupsStillRegisteredRunLatestFirstThenTheProcessEn
     EXPECT_EQ(trace.read_all(), "ca");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignals,
-                         testing::Values(SignalCase{"interrupt", SIGINT},
-                                         SignalCase{"terminate", SIGTERM},
-                                         SignalCase{"hang_up", SIGHUP},
-                                         SignalCase{"quit", SIGQUIT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Once the run is complete, a signal ends it as a complete run ends: the
+// cleanups, the result on standard output, exit code 0.
+TEST_P(TerminationSignals, AfterCompletionTheResultIsWrittenAndTheExitCodeIsZero) {
+    Trace trace;
+    auto child = [&] {
+        if (dup2(trace.fds[1], STDOUT_FILENO) < 0) std::_Exit(2);
+        Termination termination;
+        Named a{trace.fds[1], 'a'};
+        Termination::Registration ra = termination.add(write_name, &a);
+        termination.complete_on_termination("result\n");
+        raise(GetParam().signal_number);
+        std::_Exit(4);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(trace.read_all(), "aresult\n");
+}
+
+// Every signal whose default action would end the process with no cleanup.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminationSignals,
+    testing::Values(SignalCase{"interrupt", SIGINT}, SignalCase{"terminate", SIGTERM},
+                    SignalCase{"hang_up", SIGHUP}, SignalCase{"quit", SIGQUIT},
+                    SignalCase{"user_1", SIGUSR1}, SignalCase{"user_2", SIGUSR2},
+                    SignalCase{"alarm", SIGALRM}, SignalCase{"virtual_alarm", SIGVTALRM},
+                    SignalCase{"profiling", SIGPROF}, SignalCase{"cpu_limit", SIGXCPU},
+                    SignalCase{"io", SIGIO}, SignalCase{"power", SIGPWR},
+                    SignalCase{"trap", SIGTRAP}, SignalCase{"bad_system_call", SIGSYS},
+                    SignalCase{"stack_fault", SIGSTKFLT}, SignalCase{"abort", SIGABRT},
+                    SignalCase{"bus_error", SIGBUS}, SignalCase{"real_time_first", SIGRTMIN},
+                    SignalCase{"real_time_last", SIGRTMAX}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminationOnLinux, BrokenPipesAndFileSizeLimitsAreLeftToTheFailingWrite) {
     auto child = [] {

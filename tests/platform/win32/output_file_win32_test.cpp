@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "platform/output_file.h"
 #include "platform/termination.h"
 #include "platform/win32/console_control.h"
+#include "platform/win32/sharing_retry.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +57,7 @@ TEST_F(OutputFileWin32, AFileHeldOpenElsewhereIsRefusedBeforeWriting) {
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     CloseHandle(held);
-    EXPECT_EQ(error, "Cannot create " + target_text + ": Device or resource busy");
+    EXPECT_EQ(error, "Cannot replace " + target_text + ": the file is open in another program.");
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
@@ -77,6 +80,49 @@ TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A replace that another program holds up for a moment (a virus scanner, an
+// indexer) is tried again; any other failure, or one that lasts, is not.
+struct RetryCase {
+    const char* name;
+    std::vector<DWORD> results;  // of the tries in turn; the last one repeats
+    DWORD final_result;
+    int tries;
+};
+
+class SharingRetry : public testing::TestWithParam<RetryCase> {};
+
+TEST_P(SharingRetry, TriesAgainOnlyWhileTheFileIsShared) {
+    int tries = 0;
+    int pauses = 0;
+    const auto& results = GetParam().results;
+    const DWORD result = retry_sharing_violations(
+        [&] {
+            const size_t at = std::min(static_cast<size_t>(tries), results.size() - 1);
+            ++tries;
+            return static_cast<unsigned long>(results[at]);
+        },
+        [&] { ++pauses; }, 5);
+    EXPECT_EQ(result, GetParam().final_result);
+    EXPECT_EQ(tries, GetParam().tries);
+    EXPECT_EQ(pauses, tries - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, SharingRetry,
+    testing::Values(RetryCase{"at_once", {ERROR_SUCCESS}, ERROR_SUCCESS, 1},
+                    RetryCase{"after_a_moment",
+                              {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_SUCCESS},
+                              ERROR_SUCCESS,
+                              3},
+                    RetryCase{
+                        "held_for_good", {ERROR_SHARING_VIOLATION}, ERROR_SHARING_VIOLATION, 5},
+                    RetryCase{"denied", {ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, 1},
+                    RetryCase{"denied_after_a_moment",
+                              {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED},
+                              ERROR_ACCESS_DENIED,
+                              2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A control event removes every temporary file still registered, whichever
 // output file was made or destroyed before, open or not. The child of a death
 // test runs the test from its start here: the folder has a fixed name.
@@ -91,13 +137,13 @@ TEST(OutputFileControlEvent, RemovesTheTemporaryFilesStillInUse) {
         Termination termination;
         std::string error;
         auto first = std::make_unique<OutputFile>(termination);
+        if (!first->create(path_text(target), 0, &error)) std::_Exit(2);
+        first.reset();
         OutputFile second(termination);
         OutputFile third(termination);
-        if (!first->create(path_text(target), 0, &error) ||
-            !second.create(path_text(target), 0, &error) ||
+        if (!second.create(path_text(target), 0, &error) ||
             !third.create(path_text(dir / "other.g"), 0, &error))
             std::_Exit(2);
-        first.reset();
         second.write("partial", 7, &error);
         end_on_console_control(CTRL_C_EVENT);
     };
