@@ -10,7 +10,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   foreach(tool_and_package "file;file" "dpkg-shlibdeps;dpkg-dev")
     list(GET tool_and_package 0 tool)
     list(GET tool_and_package 1 package)
-    find_program(visor_found_${tool} ${tool})
+    # Searched for as cpack and dpkg-shlibdeps run them: on the PATH.
+    find_program(visor_found_${tool} ${tool} NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
     if(NOT visor_found_${tool})
       message(FATAL_ERROR "The Debian package needs ${tool} to find the libraries the tool "
                           "depends on: install the Debian package ${package} "
