@@ -101,6 +101,14 @@ done <<'PAGES'
 usr/share/man/man1/visor.1.gz|NAME;visor - write the G-code of a visor for a filament 3D printer;       visor --version;EXIT STATUS;zadudo0.g
 usr/share/man/fr/man1/visor.1.gz|NOM;visor - écrit le G-code d'une visière pour une imprimante 3D à filament;       visor --version;CODES DE SORTIE;zadudo0.g
 PAGES
+# `man visor` picks the page of the reader's language.
+while read -r locale heading; do
+    shown=$(LC_ALL=$locale MANPATH="$root/usr/share/man" man -P cat visor 2>&1 | sed -n 3p)
+    [ "$shown" = "$heading" ] || fail "man visor in $locale: '$shown', not '$heading'"
+done <<'LOCALES'
+fr_FR.UTF-8 NOM
+C.UTF-8 NAME
+LOCALES
 man -l -P cat "$root/usr/share/man/man1/visor.1.gz" | grep -q "EN FRANÇAIS" &&
     fail "the English manual page still has a French section"
 
