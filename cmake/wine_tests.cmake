@@ -11,7 +11,8 @@ find_program(VISOR_WINE NAMES wine64 wine)
 find_program(VISOR_WINESERVER NAMES wineserver)
 if(NOT VISOR_WINE OR NOT VISOR_WINESERVER)
   message(FATAL_ERROR "The Windows tests run under wine, which is not installed: "
-                      "run tools/install_deps.sh --windows, or configure with -DVISOR_BUILD_TESTS=OFF.")
+                      "install the Debian packages wine and wine64 (tools/install_deps.sh --tests does), "
+                      "or configure with -DVISOR_BUILD_TESTS=OFF.")
 endif()
 
 set(VISOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)

@@ -1,66 +1,93 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, if any is missing,
-# and the French locale that the locale test uses. With --tests, also what only
-# the tests need: the Debian packaging tools, and the MinGW-w64 cross compiler
-# and wine, which build and run the Windows tests.
+# Installs the Debian packages a command needs, if any is missing, each without
+# the packages it only recommends:
+#   (no argument)  what building the tool takes (tools/run.sh);
+#   --tests        that and everything the tests use (tools/test.sh): GoogleTest,
+#                  Google Benchmark, tmux, the French locale, the Debian packaging
+#                  tools and lintian, and the MinGW-w64 cross compiler and wine,
+#                  which build and run the Windows tests.
+# Then it checks that every tool the command uses is there, and stops naming
+# the package to install when one is not: a missing tool never goes on to a
+# degraded build or package.
 # As a user without root and without sudo it cannot install: it names what is
 # missing and how to get it.
 set -euo pipefail
 
-PACKAGES=(cmake g++ make libncurses-dev ncurses-base libgtest-dev libgmock-dev
-          libbenchmark-dev tmux locales util-linux)
-# What only the tests need, without the packages these recommend: the tool for
-# the Debian package and its manual page, and the Windows build run under wine.
-# The posix-threads compiler by its own name: the plain g++-mingw-w64 package
-# also brings the win32-threads one. Wine's recommended packages (fonts, the
-# 32-bit loader, ...) are not needed for console programs.
-TEST_PACKAGES=(dpkg-dev man-db g++-mingw-w64-x86-64-posix wine wine64)
+# Each package with what shows it is installed: a command, or a file.
+BUILD_PACKAGES=(
+    cmake:cmake
+    g++:g++
+    make:make
+    libncurses-dev:/usr/include/ncursesw/curses.h
+)
+TEST_PACKAGES=(
+    libgtest-dev:/usr/src/googletest/CMakeLists.txt
+    libgmock-dev:/usr/include/gmock/gmock.h
+    libbenchmark-dev:/usr/include/benchmark/benchmark.h
+    tmux:tmux
+    locales:locale-gen
+    # The Debian package: cpack's DEB generator needs file, and dpkg-shlibdeps
+    # for the libraries the tool depends on; man checks the manual pages.
+    file:file
+    dpkg-dev:dpkg-shlibdeps
+    man-db:man
+    lintian:lintian
+    # The posix-threads compiler by its own name: the plain g++-mingw-w64
+    # package also brings the win32-threads one.
+    g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix
+    wine:wine
+    wine64:/usr/lib/wine/wine64
+)
 
 case "${1:-}" in
-    "") tests=0 ;;
-    --tests) tests=1 ;;
+    "") wanted=("${BUILD_PACKAGES[@]}") ;;
+    --tests) wanted=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
     *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
 esac
 
-missing_from() {
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
-    done
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
-mapfile -t missing < <(missing_from "${PACKAGES[@]}")
-missing_tests=()
-if [ "$tests" = 1 ]; then
-    mapfile -t missing_tests < <(missing_from "${TEST_PACKAGES[@]}")
-fi
+present() {
+    case $1 in
+        /*) [ -e "$1" ] ;;
+        *) command -v "$1" >/dev/null ;;
+    esac
+}
+
+missing=()
+for entry in "${wanted[@]}"; do
+    installed "${entry%%:*}" || missing+=("${entry%%:*}")
+done
 
 can_be_root() { [ "$(id -u)" = 0 ] || command -v sudo >/dev/null; }
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
-if [ $((${#missing[@]} + ${#missing_tests[@]})) -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ]; then
     if ! can_be_root; then
-        command=()
-        [ ${#missing[@]} -gt 0 ] && command+=("apt-get install -y ${missing[*]}")
-        [ ${#missing_tests[@]} -gt 0 ] &&
-            command+=("apt-get install -y --no-install-recommends ${missing_tests[*]}")
-        all=("${missing[@]}" "${missing_tests[@]}")
-        echo "Missing Debian packages: ${all[*]}" >&2
+        echo "Missing Debian packages: ${missing[*]}" >&2
         echo "Install them as root, then run this again:" >&2
-        echo "    ${command[0]}${command[1]:+ && ${command[1]}}" >&2
+        echo "    apt-get install -y --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
     as_root apt-get update -q
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-    fi
-    if [ ${#missing_tests[@]} -gt 0 ]; then
-        echo "Installing: ${missing_tests[*]}"
-        as_root env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -q --no-install-recommends "${missing_tests[@]}"
-    fi
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+absent=()
+for entry in "${wanted[@]}"; do
+    present "${entry#*:}" || absent+=("${entry#*:} (Debian package ${entry%%:*})")
+done
+if [ ${#absent[@]} -gt 0 ]; then
+    echo "ERROR: missing after installation:" >&2
+    printf '    %s\n' "${absent[@]}" >&2
+    exit 1
+fi
+
+# The locale test's decimal comma needs the French locale.
+if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
     if can_be_root; then
         as_root sh -c "grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' >> /etc/locale.gen"
         as_root locale-gen >/dev/null

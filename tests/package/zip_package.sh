@@ -1,6 +1,6 @@
 # The Windows zip made from a built tree: exactly the tool and its README,
-# a tool that needs no DLL beside it, and that answers from the unpacked folder
-# under wine.
+# a tool that needs no DLL beside it, built with the loader's protections, and
+# that answers from the unpacked folder under wine.
 # Usage: zip_package.sh BUILD_DIR VERSION WINE OBJDUMP
 set -u
 BUILD=$(readlink -f "$1")
@@ -45,6 +45,13 @@ for dll in $dlls; do
         kernel32.dll | user32.dll | msvcrt.dll | api-ms-win-*) ;;
         *) fail "visor.exe needs $dll beside it (imports: $(echo $dlls))" ;;
     esac
+done
+
+# The loader's protections: address randomisation, over the whole 64-bit
+# space, and no execution of data.
+headers=$("$OBJDUMP" -p "$folder/visor.exe")
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<< "$headers" || fail "visor.exe is built without $flag"
 done
 
 # It answers from the unpacked folder; without a console it says so.

@@ -196,7 +196,7 @@ bool TerminalConsole::open() {
     termios modes{};
     tcgetattr(input_fd_, &modes);
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    tcsetattr(input_fd_, TCSANOW, &modes);
     def_prog_mode();
     write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
     write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
