@@ -31,23 +31,53 @@ std::vector<TerminalKeyString> key_strings_of(const char* name) {
     return strings;
 }
 
-// Feeds `bytes` in two pieces cut at `cut`; the bytes end no key midway.
-Keys decode(const std::vector<TerminalKeyString>& strings, const std::string& bytes, size_t cut) {
-    KeyDecoder decoder(strings);
+using Inputs = std::vector<DecodedInput>;
+
+// The codes of the keys whose releases the terminal does not report; anything
+// else the decoder finds shows as 0, which no key has.
+Keys key_codes(const Inputs& inputs) {
     Keys keys;
-    decoder.feed(bytes.data(), cut, keys);
-    decoder.feed(bytes.data() + cut, bytes.size() - cut, keys);
-    EXPECT_FALSE(decoder.pending()) << "cut at " << cut;
+    for (const DecodedInput& input : inputs) {
+        keys.push_back(input.kind == DecodedInput::Kind::KEY ? input.key : 0);
+    }
     return keys;
 }
 
-// Feeds `bytes` one at a time.
-Keys decode_bytewise(const std::vector<TerminalKeyString>& strings, const std::string& bytes) {
+// Feeds `bytes` in two pieces cut at `cut`; the bytes end no key midway.
+Inputs decode_inputs(const std::vector<TerminalKeyString>& strings, const std::string& bytes,
+                     size_t cut) {
     KeyDecoder decoder(strings);
-    Keys keys;
-    for (char b : bytes) decoder.feed(&b, 1, keys);
+    Inputs inputs;
+    decoder.feed(bytes.data(), cut, inputs);
+    decoder.feed(bytes.data() + cut, bytes.size() - cut, inputs);
+    EXPECT_FALSE(decoder.pending()) << "cut at " << cut;
+    return inputs;
+}
+
+// Feeds `bytes` one at a time.
+Inputs decode_inputs_bytewise(const std::vector<TerminalKeyString>& strings,
+                              const std::string& bytes) {
+    KeyDecoder decoder(strings);
+    Inputs inputs;
+    for (char b : bytes) decoder.feed(&b, 1, inputs);
     EXPECT_FALSE(decoder.pending());
-    return keys;
+    return inputs;
+}
+
+Keys decode(const std::vector<TerminalKeyString>& strings, const std::string& bytes, size_t cut) {
+    return key_codes(decode_inputs(strings, bytes, cut));
+}
+
+Keys decode_bytewise(const std::vector<TerminalKeyString>& strings, const std::string& bytes) {
+    return key_codes(decode_inputs_bytewise(strings, bytes));
+}
+
+// Feeds `bytes` to `decoder` and appends the codes of its keys to `keys`.
+void feed(KeyDecoder& decoder, const std::string& bytes, Keys& keys) {
+    Inputs inputs;
+    decoder.feed(bytes.data(), bytes.size(), inputs);
+    const Keys codes = key_codes(inputs);
+    keys.insert(keys.end(), codes.begin(), codes.end());
 }
 
 struct KeyCase {
@@ -237,7 +267,7 @@ TEST(KeyDecoder, APauseEndsNoKeySequenceOrString) {
         KeyDecoder decoder;
         Keys keys;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
-            decoder.feed(c.pieces[i].data(), c.pieces[i].size(), keys);
+            feed(decoder, c.pieces[i], keys);
             if (i + 1 == c.pieces.size()) break;
             EXPECT_TRUE(decoder.pending()) << c.what << ", piece " << i;
             EXPECT_EQ(decoder.key_pending(), c.key_pending) << c.what << ", piece " << i;
@@ -314,11 +344,11 @@ TEST(KeyDecoder, EndlessSequencesAndStringsKeepFewBytes) {
     for (const auto& c : cases) {
         KeyDecoder decoder(key_strings_of("xterm-256color"));
         Keys keys;
-        decoder.feed(c.start.data(), c.start.size(), keys);
-        for (int i = 0; i < 2; ++i) decoder.feed(megabyte.data(), megabyte.size(), keys);
+        feed(decoder, c.start, keys);
+        for (int i = 0; i < 2; ++i) feed(decoder, megabyte, keys);
         EXPECT_TRUE(keys.empty()) << c.what;
         EXPECT_LE(decoder.held_bytes(), 16u) << c.what;
-        decoder.feed(c.end.data(), c.end.size(), keys);
+        feed(decoder, c.end, keys);
         EXPECT_EQ(keys, c.keys) << c.what;
         EXPECT_FALSE(decoder.pending()) << c.what;
     }
@@ -327,9 +357,9 @@ TEST(KeyDecoder, EndlessSequencesAndStringsKeepFewBytes) {
 TEST(KeyDecoder, ClearDropsAnUnfinishedKey) {
     KeyDecoder decoder;
     Keys keys;
-    decoder.feed("\033[1;", 4, keys);
+    feed(decoder, "\033[1;", keys);
     decoder.clear();
-    decoder.feed("5", 1, keys);
+    feed(decoder, "5", keys);
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(keys, Keys{vk::DIGIT_0 + 5});
 }
