@@ -1,9 +1,12 @@
 // The terminal console's own key handling, on a pseudo-terminal: what the
 // console contract cannot say, since only a terminal sends bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -188,6 +191,29 @@ TEST_F(KeyboardProtocol, EveryPressGetsOneRelease) {
         EXPECT_EQ(seen, c.events) << "flags " << c.supported_flags;
         terminal_.reset();
     }
+}
+
+// Ctrl+C, which the terminal now reports as a key instead of sending the
+// interrupt character, still ends the run by SIGINT, with its exit code.
+TEST(KeyboardProtocolInterrupt, CtrlCEndsTheRunAsBefore) {
+    auto child = [] {
+        setpgid(0, 0);  // the interrupt goes to this process alone
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
+        if (!terminal) std::_Exit(2);
+        auto reader = std::async(std::launch::async, [&terminal] {
+            KeyEvent event;
+            while (terminal->console().read_events(&event, 1) == 1) {
+                if (event.virtual_key == vk::CANCEL) std::_Exit(3);  // read as a key instead
+            }
+        });
+        if (!terminal->wait_for("query", 2)) std::_Exit(4);
+        terminal->send_bytes("\033[99;5u");
+        reader.wait();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
 }
 
 // A terminal that answers only the device attributes (tmux 3.3a) gets no push,
