@@ -7,21 +7,29 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/console.h"
 #include "platform/posix/terminal_console.h"
 #include "support/console_backends.h"
+#include "support/played_terminal.h"
 
 namespace {
 
-// The terminal's side of a pseudo-terminal: reads and drops what the console
-// draws, so that drawing never blocks, and types bytes as keys.
-class PseudoTerminalBackend : public ConsoleBackend {
+constexpr char SYNC[] = "\033]visor-test-sync\a";
+
+// The terminal's side of a pseudo-terminal: reads what the console draws, so
+// that drawing never blocks, answers its queries as told, and types bytes as keys.
+class PseudoTerminalBackend : public PlayedTerminal {
 public:
-    explicit PseudoTerminalBackend(Termination& termination) {
+    PseudoTerminalBackend(Termination& termination, TerminalAnswers answers,
+                          uint32_t supported_flags)
+        : answers_(answers), supported_flags_(supported_flags) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -34,7 +42,7 @@ public:
         console_ = open_terminal_console_on(termination, slave_, slave_);
     }
     ~PseudoTerminalBackend() override {
-        console_.reset();
+        close_console();
         stop_.store(true);
         if (drain_.joinable()) drain_.join();
         if (slave_ >= 0) close(slave_);
@@ -66,6 +74,35 @@ public:
         master_ = -1;
     }
 
+    std::vector<std::string> log() override {
+        int syncs = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            syncs = static_cast<int>(std::count(log_.begin(), log_.end(), "sync"));
+        }
+        ssize_t ignored = write(slave_, SYNC, sizeof SYNC - 1);  // after all the console wrote
+        (void)ignored;
+        wait_for("sync", syncs + 1);
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> entries;
+        for (const std::string& e : log_) {
+            if (e != "sync") entries.push_back(e);
+        }
+        return entries;
+    }
+    bool wait_for(const std::string& entry, int count) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A generous limit: the entry comes at once, or never.
+        return noted_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::count(log_.begin(), log_.end(), entry) >= count;
+        });
+    }
+    uint32_t flags() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stack_.empty() ? 0 : stack_.back();
+    }
+    void close_console() override { console_.reset(); }
+
 private:
     void type(const std::string& bytes) {
         ssize_t ignored = write(master_, bytes.data(), bytes.size());
@@ -75,9 +112,79 @@ private:
         char buffer[4096];
         while (!stop_.load()) {
             pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) return;
+            if (poll(&p, 1, 20) <= 0) continue;
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) return;
+            output_.append(buffer, static_cast<size_t>(count));
+            take_output();
         }
     }
+    // Reads the sequences the console wrote that a terminal would act on.
+    void take_output() {
+        size_t at = 0;
+        for (;;) {
+            const size_t start = output_.find('\033', at);
+            if (start == std::string::npos || start + 1 >= output_.size()) break;
+            if (output_[start + 1] == ']') {
+                const size_t end = output_.find('\a', start);
+                if (end == std::string::npos) break;
+                if (output_.compare(start, end + 1 - start, SYNC) == 0) note("sync");
+                at = end + 1;
+                continue;
+            }
+            if (output_[start + 1] != '[') {
+                at = start + 1;
+                continue;
+            }
+            size_t end = start + 2;
+            while (end < output_.size() && output_[end] >= 0x20 && output_[end] <= 0x3F) ++end;
+            if (end >= output_.size()) break;  // the rest comes later
+            take_sequence(output_.substr(start + 2, end - start - 2), output_[end]);
+            at = end + 1;
+        }
+        output_.erase(0, std::min(at, output_.size()));
+    }
+    void take_sequence(const std::string& parameters, char final) {
+        const bool keyboard = answers_ == TerminalAnswers::KEYBOARD_PROTOCOL;
+        // Answered before noted: what the test sends after it sees the note
+        // comes after the answer.
+        if (final == 'u' && parameters == "?") {
+            if (keyboard) type("\033[?" + std::to_string(flags()) + "u");
+            note("query");
+        } else if (final == 'c' && parameters.empty()) {
+            if (answers_ != TerminalAnswers::NOTHING) type("\033[?62;22c");
+            note("attributes query");
+        } else if (final == 'u' && keyboard && parameters.size() > 1 && parameters[0] == '>') {
+            const uint32_t pushed = static_cast<uint32_t>(std::stoul(parameters.substr(1)));
+            note("push " + std::to_string(pushed),
+                 [&] { stack_.push_back(pushed & supported_flags_); });
+        } else if (final == 'u' && keyboard && !parameters.empty() && parameters[0] == '<') {
+            note("pop", [&] {
+                if (!stack_.empty()) stack_.pop_back();
+            });
+        } else if (parameters == "?1049") {
+            if (final == 'h') note("alternate screen");
+            if (final == 'l') note("main screen");
+        }
+    }
+    template <typename Change = void (*)()>
+    void note(
+        const std::string& entry, Change change = [] {}) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            change();
+            log_.push_back(entry);
+        }
+        noted_.notify_all();
+    }
+
+    const TerminalAnswers answers_;
+    const uint32_t supported_flags_;
+    std::string output_;  // read and not yet taken: the drain thread's only
+    std::mutex mutex_;
+    std::condition_variable noted_;
+    std::vector<std::string> log_;
+    std::vector<uint32_t> stack_;
 
     int master_ = -1;
     int slave_ = -1;
@@ -88,11 +195,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<PlayedTerminal> play_terminal(Termination& termination, TerminalAnswers answers,
+                                              uint32_t supported_flags) {
+    auto backend = std::make_unique<PseudoTerminalBackend>(termination, answers, supported_flags);
+    if (!backend->opened()) return nullptr;
+    return backend;
+}
+
 BackendFactory terminal_backend() {
     return {"terminal", [](Termination& termination) -> std::unique_ptr<ConsoleBackend> {
-                auto backend = std::make_unique<PseudoTerminalBackend>(termination);
-                if (!backend->opened()) return nullptr;
-                return backend;
+                return play_terminal(termination, TerminalAnswers::NOTHING);
             }};
 }
 

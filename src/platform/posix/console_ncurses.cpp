@@ -60,6 +60,18 @@ constexpr char REPORTS_OFF[] =
 constexpr char PUSH_TITLE[] = "\033[22;0t";
 constexpr char POP_TITLE[] = "\033[23;0t";
 
+// The kitty keyboard protocol: its query goes with a primary device attributes
+// query, which every terminal answers, so that the replies say whether the
+// terminal speaks it and nothing waits for a reply that never comes. Where it
+// does, every key is reported as an escape code with its base-layout key, its
+// releases and its text (1 + 2 + 4 + 8 + 16), and the flags are queried again
+// to learn whether releases will come.
+constexpr char KEYBOARD_QUERY[] = "\033[?u\033[c";
+constexpr char KEYBOARD_PUSH[] = "\033[>31u";
+constexpr char KEYBOARD_FLAGS_QUERY[] = "\033[?u";
+constexpr char KEYBOARD_POP[] = "\033[<u";
+constexpr uint32_t REPORTS_RELEASES = 2;
+
 volatile sig_atomic_t resize_pending = 0;
 void on_resize(int) {
     resize_pending = 1;
@@ -70,6 +82,30 @@ void on_resize(int) {
 volatile sig_atomic_t continued_pending = 0;
 void on_continue(int) {
     continued_pending = 1;
+}
+
+// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags before
+// the shell has the terminal, then stops as it did before: through curses'
+// own handler, which gives the terminal its modes back, or at once.
+std::atomic<TerminalRestore*> stopping_restore{nullptr};
+struct sigaction stop_previous {};
+void on_stop(int signal_number) {
+    if (TerminalRestore* r = stopping_restore.load()) write_pop(*r);
+    if (stop_previous.sa_handler != SIG_DFL && stop_previous.sa_handler != SIG_IGN) {
+        stop_previous.sa_handler(signal_number);
+        return;
+    }
+    struct sigaction stop {};
+    struct sigaction mine {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &mine);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
 }
 
 void write_all(int fd, const char* text, size_t length) {
@@ -119,6 +155,11 @@ private:
     cchar_t frame_character(int column, int row, short pair) const;
     enum class Input { TAKEN, TIMED_OUT, ENDED };
     Input pump_input(int timeout_ms);
+    void take_input(const DecodedInput& input);
+    bool raises_signal(const DecodedInput& input);
+    void push_keyboard_flags();
+    void pop_keyboard_flags();
+    void release_keys_down();
 
     Termination& termination_;
     const int input_fd_;
@@ -137,6 +178,17 @@ private:
     long last_present_ns_ = 0;
     bool colors_ = false;
     bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
+
+    // The keyboard protocol: queried, then pushed where the terminal answered,
+    // then known to report releases (or not) from its answer to the push.
+    enum class Keyboard { QUERIED, LEGACY, PUSHED, ACTIVE };
+    Keyboard keyboard_ = Keyboard::QUERIED;
+    bool answered_ = false;           // the terminal answered the query: push at the next chance
+    bool releases_reported_ = false;  // the terminal reports releases: none are made up
+    bool stop_installed_ = false;
+    // The keys pressed whose releases the terminal reports and has not reported
+    // yet, by the protocol's numbers: each gets its release, one only.
+    std::vector<DecodedInput> keys_down_;
 };
 
 bool TerminalConsole::open() {
@@ -200,6 +252,8 @@ bool TerminalConsole::open() {
     def_prog_mode();
     write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
     write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
+    write_all(output_fd_, KEYBOARD_QUERY, sizeof KEYBOARD_QUERY - 1);
+    std::memcpy(restore_.pop, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
 
     if (has_colors()) {
         start_color();
@@ -221,6 +275,15 @@ bool TerminalConsole::open() {
     sigaction(SIGWINCH, &action, nullptr);
     action.sa_handler = on_continue;
     sigaction(SIGCONT, &action, nullptr);
+    // Where a stop from the keyboard is not ignored (by a shell without job control).
+    struct sigaction stop {};
+    if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) {
+        stop_previous = stop;
+        stopping_restore.store(&restore_);
+        action.sa_handler = on_stop;
+        sigaction(SIGTSTP, &action, nullptr);
+        stop_installed_ = true;
+    }
 
     erase();
     screen_.clear();
@@ -228,8 +291,13 @@ bool TerminalConsole::open() {
 }
 
 TerminalConsole::~TerminalConsole() {
+    if (stop_installed_) {
+        sigaction(SIGTSTP, &stop_previous, nullptr);
+        stopping_restore.store(nullptr);
+    }
     if (terminal_) {
         present();
+        pop_keyboard_flags();  // on the screen the flags were pushed on, before it is left
         endwin();
         delscreen(terminal_);
         write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
@@ -266,8 +334,36 @@ void TerminalConsole::follow_resize() {
     screen_.mark_all_dirty();
 }
 
+// Pushed only once the screen is the tool's: some terminals keep one stack of
+// flags for each screen.
+void TerminalConsole::push_keyboard_flags() {
+    restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
+    write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
+    write_all(output_fd_, KEYBOARD_FLAGS_QUERY, sizeof KEYBOARD_FLAGS_QUERY - 1);
+}
+
+void TerminalConsole::pop_keyboard_flags() {
+    if (restore_.pop_length.exchange(0) != 0)
+        write_all(output_fd_, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
+}
+
+// The keys still down get their releases: the terminal will report none of
+// them, or they would come for presses that the console dropped.
+void TerminalConsole::release_keys_down() {
+    for (DecodedInput& key : keys_down_) events_.push_back({key.key, false, key.character});
+    keys_down_.clear();
+}
+
 void TerminalConsole::take_back_terminal() {
     continued_pending = 0;
+    // A stop from the keyboard popped the keyboard flags: pushed again (a
+    // SIGSTOP left them on); releases that went to the shell meanwhile are made up.
+    if ((keyboard_ == Keyboard::PUSHED || keyboard_ == Keyboard::ACTIVE) &&
+        restore_.pop_length.load() == 0) {
+        release_keys_down();
+        restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
+        write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
+    }
     if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
     // A program run meanwhile may have turned mouse reports on.
     const std::string modes =
@@ -289,6 +385,10 @@ void TerminalConsole::present() {
     if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
     refresh();
     if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
+    if (answered_ && keyboard_ == Keyboard::QUERIED) {
+        keyboard_ = Keyboard::PUSHED;
+        push_keyboard_flags();
+    }
     last_present_ns_ = now_ns();
 }
 
@@ -351,13 +451,76 @@ TerminalConsole::Input TerminalConsole::pump_input(int timeout_ms) {
     const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
     if (count == 0) return Input::ENDED;  // end of input: the terminal hung up
     if (count < 0) return errno == EINTR || errno == EAGAIN ? Input::TAKEN : Input::ENDED;
-    std::vector<uint16_t> keys;
-    decoder_.feed(bytes, static_cast<size_t>(count), keys);
-    for (uint16_t key : keys) {
-        events_.push_back({key, true});
-        events_.push_back({key, false});  // a terminal reports no releases
+    std::vector<DecodedInput> inputs;
+    decoder_.feed(bytes, static_cast<size_t>(count), inputs);
+    for (const DecodedInput& input : inputs) {
+        if (raises_signal(input)) {
+            // As the terminal's own interrupt, quit and suspend characters do,
+            // which also drop the input that follows them.
+            decoder_.clear();
+            break;
+        }
+        take_input(input);
     }
     return Input::TAKEN;
+}
+
+void TerminalConsole::take_input(const DecodedInput& input) {
+    using Kind = DecodedInput::Kind;
+    const auto same_key = [&input](const DecodedInput& k) { return k.code == input.code; };
+    switch (input.kind) {
+        case Kind::KEYBOARD_FLAGS:
+            if (keyboard_ == Keyboard::QUERIED) {
+                answered_ = true;  // pushed once the screen is drawn
+            } else if (keyboard_ == Keyboard::PUSHED) {
+                keyboard_ = Keyboard::ACTIVE;
+                releases_reported_ = (input.code & REPORTS_RELEASES) != 0;
+            }
+            return;
+        case Kind::DEVICE_ATTRIBUTES:
+            if (keyboard_ == Keyboard::QUERIED && !answered_) keyboard_ = Keyboard::LEGACY;
+            return;
+        case Kind::KEY:
+            events_.push_back({input.key, true, input.character});
+            events_.push_back({input.key, false, input.character});  // no release is reported
+            return;
+        case Kind::PRESS:
+            events_.push_back({input.key, true, input.character});
+            if (!releases_reported_) {
+                events_.push_back({input.key, false, input.character});
+            } else if (std::none_of(keys_down_.begin(), keys_down_.end(), same_key)) {
+                keys_down_.push_back(input);  // a repeat adds nothing
+            }
+            return;
+        case Kind::RELEASE: {
+            // Only for a press given: a release whose press came before the
+            // push, or was made up, or dropped, is no event.
+            const auto down = std::find_if(keys_down_.begin(), keys_down_.end(), same_key);
+            if (down == keys_down_.end()) return;
+            events_.push_back({down->key, false, down->character});
+            keys_down_.erase(down);
+            return;
+        }
+    }
+}
+
+// A key that, without the keyboard protocol, would send the terminal's
+// interrupt, quit or suspend character raises its signal, as the terminal
+// would: Ctrl+C ends the run exactly as before. Its release is then no event.
+bool TerminalConsole::raises_signal(const DecodedInput& input) {
+    if (input.control == 0) return false;
+    termios modes{};
+    if (tcgetattr(input_fd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return false;
+    int signal_number = 0;
+    if (input.control == modes.c_cc[VINTR]) signal_number = SIGINT;
+    if (input.control == modes.c_cc[VQUIT]) signal_number = SIGQUIT;
+    if (input.control == modes.c_cc[VSUSP]) signal_number = SIGTSTP;
+    if (signal_number == 0) return false;
+    if (input.kind == DecodedInput::Kind::RELEASE)
+        return false;  // dropped: its press was not given
+    const pid_t group = tcgetpgrp(input_fd_);
+    kill(group > 0 ? -group : 0, signal_number);
+    return true;
 }
 
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
@@ -390,6 +553,7 @@ void TerminalConsole::flush_input() {
     while (pump_input(0) == Input::TAKEN) {
     }
     events_.clear();
+    keys_down_.clear();  // their releases are dropped with their presses
 }
 
 void TerminalConsole::sleep_ms(int milliseconds) {

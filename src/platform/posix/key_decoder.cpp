@@ -74,6 +74,69 @@ std::string esc_form(std::string s) {
     return s;
 }
 
+DecodedInput legacy_key(uint16_t key) {
+    return {DecodedInput::Kind::KEY, key};
+}
+
+// The kitty keyboard protocol's numbers for the keys that have codes here.
+constexpr uint32_t KEY_ENTER = 13;
+constexpr uint32_t KEY_ESCAPE = 27;
+constexpr uint32_t KEY_BACKSPACE = 127;
+constexpr uint32_t KP_0 = 57399;  // to KP_9, 57408
+constexpr uint32_t KP_DECIMAL = 57409;
+constexpr uint32_t KP_DIVIDE = 57410;
+constexpr uint32_t KP_MULTIPLY = 57411;
+constexpr uint32_t KP_SUBTRACT = 57412;
+constexpr uint32_t KP_ADD = 57413;
+constexpr uint32_t KP_ENTER = 57414;
+constexpr uint32_t KP_DELETE = 57426;
+constexpr uint32_t KP_BEGIN = 57427;
+// Functional keys in the CSI ~ and CSI letter forms: Delete, and the keypad's
+// centre key without NumLock (KP_BEGIN).
+constexpr uint32_t TILDE_DELETE = 3;
+// The numbers given to keys in those two forms, apart from the protocol's own.
+constexpr uint32_t TILDE_KEYS = 0x200000;
+constexpr uint32_t LETTER_KEYS = 0x300000;
+constexpr uint32_t LARGEST_NUMBER = 0xFFFFF;  // above any key number, flags or parameter used
+
+constexpr int SHIFT = 1;
+constexpr int LOCKS = 64 | 128;  // Caps Lock, Num Lock
+
+uint16_t protocol_key_code(uint32_t code) {
+    if (code >= KP_0 && code <= KP_0 + 9)
+        return static_cast<uint16_t>(vk::NUMPAD_0 + (code - KP_0));
+    switch (code) {
+        case KEY_ENTER:
+        case KP_ENTER: return vk::RETURN;
+        case KEY_BACKSPACE: return vk::BACK;
+        case KEY_ESCAPE: return vk::ESCAPE;
+        case KP_DECIMAL: return vk::DECIMAL;
+        case KP_DIVIDE: return vk::DIVIDE;
+        case KP_MULTIPLY: return vk::MULTIPLY;
+        case KP_SUBTRACT: return vk::SUBTRACT;
+        case KP_ADD: return vk::ADD;
+        case KP_DELETE:
+        case TILDE_KEYS + TILDE_DELETE: return vk::DELETE_KEY;
+        case KP_BEGIN:
+        case LETTER_KEYS + 'E': return vk::CLEAR;
+        default: break;
+    }
+    // A text key: the digit of its place on the base layout, else its own character.
+    if (code >= 0x20 && code < 0x7F) return character_key(code);
+    return vk::OTHER;
+}
+
+// The control character Ctrl with this key sends without the protocol, or 0.
+uint8_t control_character(uint32_t code) {
+    if (code >= 'a' && code <= 'z') return static_cast<uint8_t>(code - 'a' + 1);
+    if (code >= '@' && code <= '_') return static_cast<uint8_t>(code & 0x1F);
+    return 0;
+}
+
+char ascii_character(uint32_t code) {
+    return code >= 0x20 && code < 0x7F ? static_cast<char>(code) : 0;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys)
@@ -86,7 +149,7 @@ KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys)
     for (const FixedKey& k : COMMON) longest_key_ = std::max(longest_key_, k.sequence.size());
 }
 
-void KeyDecoder::feed(const char* bytes, size_t length, std::vector<uint16_t>& keys) {
+void KeyDecoder::feed(const char* bytes, size_t length, std::vector<DecodedInput>& keys) {
     for (size_t i = 0; i < length; ++i) take_byte(static_cast<unsigned char>(bytes[i]), keys);
 }
 
@@ -108,11 +171,12 @@ void KeyDecoder::reset_key() {
     in_csi_ = false;
     bel_ends_string_ = false;
     mouse_bytes_left_ = 0;
+    parameters_ = Parameters{};
 }
 
 // Bytes become characters (UTF-8, or a C1 control as a single byte) before
 // the keys are split, except in a mouse report, whose bytes are raw values.
-void KeyDecoder::take_byte(unsigned char b, std::vector<uint16_t>& keys) {
+void KeyDecoder::take_byte(unsigned char b, Keys& keys) {
     if (state_ == State::MOUSE) {
         // The report's bytes are values from 0x20 up: a control byte is not
         // one of them, and ends the report.
@@ -151,7 +215,7 @@ void KeyDecoder::take_byte(unsigned char b, std::vector<uint16_t>& keys) {
     take_unit(b, keys);
 }
 
-void KeyDecoder::take_unit(uint32_t unit, std::vector<uint16_t>& keys) {
+void KeyDecoder::take_unit(uint32_t unit, Keys& keys) {
     if (is_c1(unit)) {
         // A C1 control is ESC with its 7-bit form: CSI is ESC [, ST is ESC \.
         take_unit(ESC, keys);
@@ -164,9 +228,9 @@ void KeyDecoder::take_unit(uint32_t unit, std::vector<uint16_t>& keys) {
                 start_escape();
             } else if (unit < 0x80) {
                 const char c = static_cast<char>(unit);
-                keys.push_back(key_of(std::string_view(&c, 1)));
+                keys.push_back(legacy_key(key_of(std::string_view(&c, 1))));
             } else {
-                keys.push_back(vk::OTHER);
+                keys.push_back(legacy_key(vk::OTHER));
             }
             return;
         case State::ESCAPE: take_in_escape(unit, keys); return;
@@ -184,14 +248,14 @@ void KeyDecoder::start_escape() {
     key_.assign(1, '\033');
 }
 
-void KeyDecoder::take_in_escape(uint32_t unit, std::vector<uint16_t>& keys) {
+void KeyDecoder::take_in_escape(uint32_t unit, Keys& keys) {
     if (unit == ESC) {
         // ESC before a key's own ESC is Alt; Alt with Escape is a key of its own.
         if (!alt_) {
             alt_ = true;
             return;
         }
-        keys.push_back(vk::OTHER);
+        keys.push_back(legacy_key(vk::OTHER));
         start_escape();
         return;
     }
@@ -217,7 +281,7 @@ void KeyDecoder::take_in_escape(uint32_t unit, std::vector<uint16_t>& keys) {
     end_key(keys);
 }
 
-void KeyDecoder::take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys) {
+void KeyDecoder::take_in_sequence(uint32_t unit, Keys& keys) {
     if (state_ == State::SEQUENCE) {
         // The linux console's F1 to F5: ESC [ [ and a letter.
         if (in_csi_ && unit == '[' && key_ == "\033[") {
@@ -227,6 +291,7 @@ void KeyDecoder::take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys) {
         }
         if (is_parameter_or_intermediate(unit)) {
             append(unit);
+            if (in_csi_) take_parameter(unit);
             return;
         }
     }
@@ -237,6 +302,10 @@ void KeyDecoder::take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys) {
         return;
     }
     append(unit);
+    if (state_ == State::SEQUENCE && in_csi_ && !alt_ && end_protocol_sequence(unit, keys)) {
+        reset_key();
+        return;
+    }
     if (state_ == State::SEQUENCE && in_csi_ && key_ == "\033[M" && !names_terminal_key(key_)) {
         state_ = State::MOUSE;  // an X10 report: CSI M and three raw bytes
         mouse_bytes_left_ = MOUSE_REPORT_BYTES;
@@ -245,7 +314,84 @@ void KeyDecoder::take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys) {
     end_key(keys);
 }
 
-void KeyDecoder::take_in_string(uint32_t unit, std::vector<uint16_t>& keys) {
+void KeyDecoder::take_parameter(uint32_t unit) {
+    Parameters& p = parameters_;
+    const bool first = key_.size() == 3 && !key_too_long_;  // ESC [ and this byte
+    if (unit >= '0' && unit <= '9') {
+        if (p.field < Parameters::FIELDS && p.part < Parameters::PARTS) {
+            uint32_t& value = p.value[p.field][p.part];
+            value = value * 10 + (unit - '0');
+            if (value > LARGEST_NUMBER) p.unusual = true;
+            p.given[p.field][p.part] = true;
+        }
+        if (p.field == 2 && p.part >= p.text_length) p.text_length = p.part + 1;
+    } else if (unit == ':') {
+        if (++p.part >= Parameters::PARTS && p.field < 2) p.unusual = true;
+        if (p.part > 1000) p.part = 1000;  // a text of any length, counted as long
+    } else if (unit == ';') {
+        p.part = 0;
+        if (++p.field >= Parameters::FIELDS) p.unusual = true;
+    } else if (first && unit >= '<' && unit <= '?') {
+        p.marker = static_cast<char>(unit);
+    } else {
+        p.unusual = true;  // a marker in the middle, an intermediate byte
+    }
+}
+
+// Takes the CSI sequence ending in `final` when it is a reply or a key event of
+// the keyboard protocol; false for any other sequence.
+bool KeyDecoder::end_protocol_sequence(uint32_t final, Keys& keys) {
+    const Parameters& p = parameters_;
+    if (names_terminal_key(key_)) return false;
+    if (p.marker == '?' || p.marker == '>') {
+        if (p.marker == '?' && final == 'u' && !p.unusual) {
+            keys.push_back({DecodedInput::Kind::KEYBOARD_FLAGS, 0, 0, 0, p.value[0][0]});
+        } else if (p.marker == '?' && final == 'c') {
+            keys.push_back({DecodedInput::Kind::DEVICE_ATTRIBUTES});
+        }
+        return true;  // a reply: no key
+    }
+    if (p.marker != 0 || p.unusual) return false;
+    // The event type: given for a press, a repeat or a release in any form, and
+    // it makes the CSI ~ and CSI letter forms protocol events.
+    const bool typed = p.given[1][1];
+    const uint32_t event = typed ? p.value[1][1] : 1;
+    uint32_t code = p.value[0][0];
+    if (final == '~') {
+        if (!typed) return false;
+        code += TILDE_KEYS;
+    } else if (final != 'u') {
+        if (!typed || final < 'A' || final > 'Z') return false;
+        code = LETTER_KEYS + final;
+    }
+    DecodedInput input{event == 3 ? DecodedInput::Kind::RELEASE : DecodedInput::Kind::PRESS};
+    input.code = code;
+    const uint32_t modifiers = p.given[1][0] && p.value[1][0] > 0 ? p.value[1][0] - 1 : 0;
+    const uint32_t held = modifiers & ~static_cast<uint32_t>(SHIFT | LOCKS);
+    const uint32_t base = p.given[0][2] ? p.value[0][2] : 0;
+    const uint32_t layout_key = code < 0x80 || base == 0 ? code : base;
+    if (held != 0) {
+        // Not the key itself; Ctrl alone gives the control character.
+        input.key = vk::OTHER;
+        if (held == 4) {
+            input.control = control_character(layout_key);
+            if (input.control != 0) input.key = character_key(input.control);
+        }
+    } else {
+        input.key = base >= '0' && base <= '9' ? character_key(base) : protocol_key_code(code);
+        if (p.text_length > 0) {
+            input.character = p.text_length == 1 ? ascii_character(p.value[2][0]) : 0;
+        } else if ((modifiers & SHIFT) == 0) {
+            input.character = ascii_character(code);
+        } else if (p.given[0][1]) {
+            input.character = ascii_character(p.value[0][1]);
+        }
+    }
+    keys.push_back(input);
+    return true;
+}
+
+void KeyDecoder::take_in_string(uint32_t unit, Keys& keys) {
     if (state_ == State::STRING_ESCAPE) {
         state_ = State::GROUND;
         if (unit == '\\') return;  // ST: the string is over
@@ -273,8 +419,8 @@ void KeyDecoder::append(uint32_t unit) {
     }
 }
 
-void KeyDecoder::end_key(std::vector<uint16_t>& keys) {
-    keys.push_back(alt_ || key_too_long_ ? vk::OTHER : key_of(key_));
+void KeyDecoder::end_key(Keys& keys) {
+    keys.push_back(legacy_key(alt_ || key_too_long_ ? vk::OTHER : key_of(key_)));
     reset_key();
 }
 

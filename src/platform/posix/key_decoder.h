@@ -12,6 +12,26 @@ struct TerminalKeyString {
     uint16_t key = 0;
 };
 
+// One thing the input held: a key, or a terminal's reply to a query.
+struct DecodedInput {
+    enum class Kind : uint8_t {
+        KEY,             // a key press whose release the terminal does not report
+        PRESS,           // a press or a repeat in the keyboard protocol, which reports releases
+        RELEASE,         // a release in the keyboard protocol
+        KEYBOARD_FLAGS,  // the keyboard protocol's flags in force (`code`): the terminal speaks it
+        DEVICE_ATTRIBUTES,  // the reply to the primary device attributes query
+    };
+    Kind kind = Kind::KEY;
+    uint16_t key = 0;    // the virtual-key code, for keys
+    char character = 0;  // the ASCII character the key types, 0 when none or not known
+    uint8_t control =
+        0;  // the control character the key sends without the protocol (Ctrl+C: 3), or 0
+    uint32_t code =
+        0;  // PRESS and RELEASE: the key's own number in the protocol; KEYBOARD_FLAGS: the flags
+
+    friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
+};
+
 // Splits the bytes a terminal sends into keys and gives the virtual-key code of
 // each. A key gets a code of its own only when its bytes are exactly that key:
 // a digit, "-", ".", ",", Enter, Backspace, Delete, Ctrl+C's byte, a letter,
@@ -21,6 +41,17 @@ struct TerminalKeyString {
 // length), an X10 mouse report (CSI M and its three raw bytes), ESC with a
 // character or sequence after it (Alt), the linux console's ESC [ [ and a
 // letter, a UTF-8 character.
+//
+// The kitty keyboard protocol's key events (CSI code:shifted:base ; modifiers:
+// event ; text u, and functional keys in their CSI ~ or CSI letter form with an
+// event type) give presses and releases with the character typed: the
+// virtual-key code is that of the key's digit on the base layout (a French
+// keyboard's "&" is the 1 key), of a keypad key, Enter, Backspace, Delete or
+// Escape, or the key's own character; a key held with Ctrl, Alt or another
+// modifier than Shift is vk::OTHER, and with Ctrl alone carries the control
+// character it would send without the protocol. The replies to the protocol's
+// query (CSI ? flags u) and to the device attributes query (CSI ? ... c) give
+// no key, nor does any other CSI ? or CSI > sequence, which only terminals send.
 //
 // An ESC always starts a sequence, which whatever bytes come next complete,
 // however late: no pause turns its bytes into typed keys. Control strings (DCS,
@@ -41,10 +72,9 @@ public:
     // precedence over them.
     explicit KeyDecoder(std::vector<TerminalKeyString> terminal_keys = {});
 
-    // Takes the next input bytes and appends the code of every key they
-    // complete to `keys`; an unfinished key, sequence or string goes on with
-    // the next bytes.
-    void feed(const char* bytes, size_t length, std::vector<uint16_t>& keys);
+    // Takes the next input bytes and appends every key or reply they complete
+    // to `inputs`; an unfinished key, sequence or string goes on with the next bytes.
+    void feed(const char* bytes, size_t length, std::vector<DecodedInput>& inputs);
     // True while the bytes taken end inside a key, a sequence or a control string.
     bool pending() const { return state_ != State::GROUND || utf8_needed_ != 0; }
     // True while the bytes taken end inside a key that more bytes would
@@ -58,16 +88,32 @@ public:
 
 private:
     enum class State { GROUND, ESCAPE, SEQUENCE, LINUX_KEY, MOUSE, STRING, STRING_ESCAPE };
+    using Keys = std::vector<DecodedInput>;
 
-    void take_byte(unsigned char b, std::vector<uint16_t>& keys);
-    void take_unit(uint32_t unit, std::vector<uint16_t>& keys);
-    void take_in_escape(uint32_t unit, std::vector<uint16_t>& keys);
-    void take_in_sequence(uint32_t unit, std::vector<uint16_t>& keys);
-    void take_in_string(uint32_t unit, std::vector<uint16_t>& keys);
+    // The parameters of a CSI sequence, as far as its protocol meaning needs them.
+    struct Parameters {
+        static constexpr int FIELDS = 3;  // key ; modifiers:event ; text
+        static constexpr int PARTS = 3;   // code:shifted:base
+        uint32_t value[FIELDS][PARTS] = {};
+        bool given[FIELDS][PARTS] = {};
+        int field = 0;
+        int part = 0;
+        int text_length = 0;   // code points in the text field
+        char marker = 0;       // a private marker (< = > ?) before the parameters
+        bool unusual = false;  // anything no key event or reply holds
+    };
+
+    void take_byte(unsigned char b, Keys& keys);
+    void take_unit(uint32_t unit, Keys& keys);
+    void take_in_escape(uint32_t unit, Keys& keys);
+    void take_in_sequence(uint32_t unit, Keys& keys);
+    void take_in_string(uint32_t unit, Keys& keys);
+    void take_parameter(uint32_t unit);
+    bool end_protocol_sequence(uint32_t final, Keys& keys);
     void start_escape();
     void reset_key();
     void append(uint32_t unit);
-    void end_key(std::vector<uint16_t>& keys);
+    void end_key(Keys& keys);
     bool names_terminal_key(std::string_view key) const;
     uint16_t key_of(std::string_view key) const;
 
@@ -80,6 +126,7 @@ private:
     bool in_csi_ = false;        // the sequence is CSI (not SS3)
     bool bel_ends_string_ = false;
     int mouse_bytes_left_ = 0;
+    Parameters parameters_;       // of the CSI sequence under way
     unsigned char utf8_[4] = {};  // a UTF-8 character so far
     size_t utf8_length_ = 0;
     size_t utf8_needed_ = 0;  // its whole length, 0 when none is under way

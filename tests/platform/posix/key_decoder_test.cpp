@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@
 // After the project's own headers: term.h defines many short macro names.
 #include <curses.h>
 #include <term.h>
+
+// How a test shows what the decoder found.
+void PrintTo(const DecodedInput& in, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(in.kind) << ", key " << in.key << ", character "
+         << static_cast<int>(in.character) << ", control " << static_cast<int>(in.control)
+         << ", code " << in.code << "}";
+}
 
 namespace {
 
@@ -31,23 +39,53 @@ std::vector<TerminalKeyString> key_strings_of(const char* name) {
     return strings;
 }
 
-// Feeds `bytes` in two pieces cut at `cut`; the bytes end no key midway.
-Keys decode(const std::vector<TerminalKeyString>& strings, const std::string& bytes, size_t cut) {
-    KeyDecoder decoder(strings);
+using Inputs = std::vector<DecodedInput>;
+
+// The codes of the keys whose releases the terminal does not report; anything
+// else the decoder finds shows as 0, which no key has.
+Keys key_codes(const Inputs& inputs) {
     Keys keys;
-    decoder.feed(bytes.data(), cut, keys);
-    decoder.feed(bytes.data() + cut, bytes.size() - cut, keys);
-    EXPECT_FALSE(decoder.pending()) << "cut at " << cut;
+    for (const DecodedInput& input : inputs) {
+        keys.push_back(input.kind == DecodedInput::Kind::KEY ? input.key : 0);
+    }
     return keys;
 }
 
-// Feeds `bytes` one at a time.
-Keys decode_bytewise(const std::vector<TerminalKeyString>& strings, const std::string& bytes) {
+// Feeds `bytes` in two pieces cut at `cut`; the bytes end no key midway.
+Inputs decode_inputs(const std::vector<TerminalKeyString>& strings, const std::string& bytes,
+                     size_t cut) {
     KeyDecoder decoder(strings);
-    Keys keys;
-    for (char b : bytes) decoder.feed(&b, 1, keys);
+    Inputs inputs;
+    decoder.feed(bytes.data(), cut, inputs);
+    decoder.feed(bytes.data() + cut, bytes.size() - cut, inputs);
+    EXPECT_FALSE(decoder.pending()) << "cut at " << cut;
+    return inputs;
+}
+
+// Feeds `bytes` one at a time.
+Inputs decode_inputs_bytewise(const std::vector<TerminalKeyString>& strings,
+                              const std::string& bytes) {
+    KeyDecoder decoder(strings);
+    Inputs inputs;
+    for (char b : bytes) decoder.feed(&b, 1, inputs);
     EXPECT_FALSE(decoder.pending());
-    return keys;
+    return inputs;
+}
+
+Keys decode(const std::vector<TerminalKeyString>& strings, const std::string& bytes, size_t cut) {
+    return key_codes(decode_inputs(strings, bytes, cut));
+}
+
+Keys decode_bytewise(const std::vector<TerminalKeyString>& strings, const std::string& bytes) {
+    return key_codes(decode_inputs_bytewise(strings, bytes));
+}
+
+// Feeds `bytes` to `decoder` and appends the codes of its keys to `keys`.
+void feed(KeyDecoder& decoder, const std::string& bytes, Keys& keys) {
+    Inputs inputs;
+    decoder.feed(bytes.data(), bytes.size(), inputs);
+    const Keys codes = key_codes(inputs);
+    keys.insert(keys.end(), codes.begin(), codes.end());
 }
 
 struct KeyCase {
@@ -207,6 +245,119 @@ INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminal,
                              return name;
                          });
 
+// The kitty keyboard protocol's key events and the replies to its query.
+DecodedInput press(uint16_t key, char character, uint32_t code, uint8_t control = 0) {
+    return {DecodedInput::Kind::PRESS, key, character, control, code};
+}
+DecodedInput release(uint16_t key, char character, uint32_t code, uint8_t control = 0) {
+    return {DecodedInput::Kind::RELEASE, key, character, control, code};
+}
+DecodedInput key(uint16_t code) {
+    return {DecodedInput::Kind::KEY, code};
+}
+DecodedInput flags(uint32_t value) {
+    return {DecodedInput::Kind::KEYBOARD_FLAGS, 0, 0, 0, value};
+}
+const DecodedInput ATTRIBUTES{DecodedInput::Kind::DEVICE_ATTRIBUTES};
+
+constexpr uint16_t DIGIT(int d) {
+    return static_cast<uint16_t>(vk::DIGIT_0 + d);
+}
+constexpr uint32_t DELETE_NUMBER = 0x200003;  // Delete in its CSI ~ form
+
+struct ProtocolCase {
+    const char* what;
+    std::string bytes;
+    std::vector<DecodedInput> inputs;
+};
+
+const ProtocolCase PROTOCOL_CASES[] = {
+    // A French keyboard's top row: the character it shows decides when it is
+    // an entry character, otherwise the digit of its base-layout key.
+    {"AZERTY top row without Shift, with text",
+     "\033[38::49;;38u\033[233::50;1;233u\033[34::51;;34u\033[39::52;;39u\033[40::53;;40u"
+     "\033[45::54;;45u\033[232::55;;232u\033[95::56;;95u\033[231::57;;231u\033[224::48;;224u",
+     {press(DIGIT(1), '&', 38), press(DIGIT(2), 0, 233), press(DIGIT(3), '"', 34),
+      press(DIGIT(4), '\'', 39), press(DIGIT(5), '(', 40), press(DIGIT(6), '-', 45),
+      press(DIGIT(7), 0, 232), press(DIGIT(8), '_', 95), press(DIGIT(9), 0, 231),
+      press(DIGIT(0), 0, 224)}},
+    {"AZERTY top row without Shift, without text",
+     "\033[38::49u\033[45::54u",
+     {press(DIGIT(1), '&', 38), press(DIGIT(6), '-', 45)}},
+    {"AZERTY top row with Shift, with and without text",
+     "\033[38:49:49;2;49u\033[233:50:50;2;50u\033[45:54:54;2u\033[224:48:48;2;48u",
+     {press(DIGIT(1), '1', 38), press(DIGIT(2), '2', 233), press(DIGIT(6), '6', 45),
+      press(DIGIT(0), '0', 224)}},
+    {"AZERTY with Caps Lock, with and without Shift",
+     "\033[38:49:49;66;49u\033[38::49;65;38u",
+     {press(DIGIT(1), '1', 38), press(DIGIT(1), '&', 38)}},
+    {"AZERTY comma, semicolon and colon keys (US m , .)",
+     "\033[44::109;;44u\033[59::44;;59u\033[59:46:44;2;46u\033[58::46;;58u",
+     {press(vk::OEM_COMMA, ',', 44), press(vk::OTHER, ';', 59), press(vk::OTHER, '.', 59),
+      press(vk::OTHER, ':', 58)}},
+    {"US digits, minus and point",
+     "\033[49u\033[45;;45u\033[46u\033[49:33;2;33u",
+     {press(DIGIT(1), '1', 49), press(vk::OEM_MINUS, '-', 45), press(vk::OEM_PERIOD, '.', 46),
+      press(DIGIT(1), '!', 49)}},
+    {"keypad digits, decimal and minus, with and without text",
+     "\033[57399;;48u\033[57408u\033[57409;129;44u\033[57412;129;45u\033[57413u",
+     {press(vk::NUMPAD_0, '0', 57399), press(vk::NUMPAD_0 + 9, 0, 57408),
+      press(vk::DECIMAL, ',', 57409), press(vk::SUBTRACT, '-', 57412), press(vk::ADD, 0, 57413)}},
+    {"keypad Enter, Delete and centre key",
+     "\033[57414u\033[57426u\033[57427u\033[1;1:1E",
+     {press(vk::RETURN, 0, 57414), press(vk::DELETE_KEY, 0, 57426), press(vk::CLEAR, 0, 57427),
+      press(vk::CLEAR, 0, 0x300000 + 'E')}},
+    {"presses, repeats and releases",
+     "\033[38::49;1:1;38u\033[38::49;1:2;38u\033[38::49;1:3u",
+     {press(DIGIT(1), '&', 38), press(DIGIT(1), '&', 38), release(DIGIT(1), '&', 38)}},
+    {"Enter, Backspace and Escape pressed and released",
+     "\033[13u\033[13;1:3u\033[127u\033[127;1:3u\033[27u\033[27;1:3u",
+     {press(vk::RETURN, 0, 13), release(vk::RETURN, 0, 13), press(vk::BACK, 0, 127),
+      release(vk::BACK, 0, 127), press(vk::ESCAPE, 0, 27), release(vk::ESCAPE, 0, 27)}},
+    {"Delete: a press as without the protocol, a release, a repeat",
+     "\033[3~\033[3;1:3~\033[3;1:2~",
+     {key(vk::DELETE_KEY), release(vk::DELETE_KEY, 0, DELETE_NUMBER),
+      press(vk::DELETE_KEY, 0, DELETE_NUMBER)}},
+    // Ctrl alone carries the control character; the key is not itself.
+    {"Ctrl+C pressed and released, Ctrl+Shift+C",
+     "\033[99;5u\033[99;5:3u\033[99;6u",
+     {press(vk::CANCEL, 0, 99, 3), release(vk::CANCEL, 0, 99, 3), press(vk::CANCEL, 0, 99, 3)}},
+    {"Ctrl+C on a Cyrillic layout", "\033[1089::99;5u", {press(vk::CANCEL, 0, 1089, 3)}},
+    {"Ctrl+Z and Ctrl+backslash",
+     "\033[122;5u\033[92;5u",
+     {press(vk::OTHER, 0, 122, 26), press(vk::OTHER, 0, 92, 28)}},
+    {"Ctrl+1, Alt+1, Alt+Ctrl+C and Super+minus give no digit, no sign",
+     "\033[49;5u\033[49;3u\033[99;7u\033[45;9u",
+     {press(vk::OTHER, 0, 49), press(vk::OTHER, 0, 49), press(vk::OTHER, 0, 99),
+      press(vk::OTHER, 0, 45)}},
+    {"Shift alone",
+     "\033[57441;2u\033[57441;1:3u",
+     {press(vk::OTHER, 0, 57441), release(vk::OTHER, 0, 57441)}},
+    {"a text of two characters types neither", "\033[97;;49:50u", {press(vk::LETTER_A, 0, 97)}},
+    {"a key event with a field too many is no key event", "\033[49;1;49;1u", {key(vk::OTHER)}},
+    // The replies to the queries type nothing.
+    {"the protocol's reply, then the device attributes",
+     "1\033[?0u\033[?62;22c2",
+     {key(DIGIT(1)), flags(0), ATTRIBUTES, key(DIGIT(2))}},
+    {"the flags in force after a push", "\033[?31u", {flags(31)}},
+    {"the device attributes alone, as tmux answers", "\033[?1;2c5", {ATTRIBUTES, key(DIGIT(5))}},
+    {"other replies: secondary attributes, a mode report",
+     "\033[>84;0;0c\033[?1049;2$y5",
+     {key(DIGIT(5))}},
+    {"the protocol's reply in 8-bit CSI", "\x9b?1u", {flags(1)}},
+};
+
+TEST_P(KeysOnTerminal, ProtocolKeyEventsAndRepliesAreRead) {
+    const std::vector<TerminalKeyString> strings = key_strings_of(GetParam());
+    for (const ProtocolCase& c : PROTOCOL_CASES) {
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            EXPECT_EQ(decode_inputs(strings, c.bytes, cut), c.inputs)
+                << c.what << ", cut at " << cut;
+        }
+        EXPECT_EQ(decode_inputs_bytewise(strings, c.bytes), c.inputs) << c.what << ", byte by byte";
+    }
+}
+
 // Input in pieces, however long apart (a slow or remote link): a key, a
 // sequence or a string goes on with the next piece, and nothing in between
 // ends it. `key_pending` says whether the pause is in a key (which ends the
@@ -237,7 +388,7 @@ TEST(KeyDecoder, APauseEndsNoKeySequenceOrString) {
         KeyDecoder decoder;
         Keys keys;
         for (size_t i = 0; i < c.pieces.size(); ++i) {
-            decoder.feed(c.pieces[i].data(), c.pieces[i].size(), keys);
+            feed(decoder, c.pieces[i], keys);
             if (i + 1 == c.pieces.size()) break;
             EXPECT_TRUE(decoder.pending()) << c.what << ", piece " << i;
             EXPECT_EQ(decoder.key_pending(), c.key_pending) << c.what << ", piece " << i;
@@ -314,11 +465,11 @@ TEST(KeyDecoder, EndlessSequencesAndStringsKeepFewBytes) {
     for (const auto& c : cases) {
         KeyDecoder decoder(key_strings_of("xterm-256color"));
         Keys keys;
-        decoder.feed(c.start.data(), c.start.size(), keys);
-        for (int i = 0; i < 2; ++i) decoder.feed(megabyte.data(), megabyte.size(), keys);
+        feed(decoder, c.start, keys);
+        for (int i = 0; i < 2; ++i) feed(decoder, megabyte, keys);
         EXPECT_TRUE(keys.empty()) << c.what;
         EXPECT_LE(decoder.held_bytes(), 16u) << c.what;
-        decoder.feed(c.end.data(), c.end.size(), keys);
+        feed(decoder, c.end, keys);
         EXPECT_EQ(keys, c.keys) << c.what;
         EXPECT_FALSE(decoder.pending()) << c.what;
     }
@@ -327,9 +478,9 @@ TEST(KeyDecoder, EndlessSequencesAndStringsKeepFewBytes) {
 TEST(KeyDecoder, ClearDropsAnUnfinishedKey) {
     KeyDecoder decoder;
     Keys keys;
-    decoder.feed("\033[1;", 4, keys);
+    feed(decoder, "\033[1;", keys);
     decoder.clear();
-    decoder.feed("5", 1, keys);
+    feed(decoder, "5", keys);
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(keys, Keys{vk::DIGIT_0 + 5});
 }

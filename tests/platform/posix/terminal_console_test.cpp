@@ -1,16 +1,24 @@
 // The terminal console's own key handling, on a pseudo-terminal: what the
 // console contract cannot say, since only a terminal sends bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/number_field.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/termination.h"
 #include "support/console_backends.h"
+#include "support/played_terminal.h"
 
 namespace {
 
@@ -72,6 +80,160 @@ TEST_F(TerminalConsole, AFlushKeepsAReplyThatIsStillComing) {
     const KeyEvent e = next_event();
     EXPECT_EQ(e.virtual_key, vk::DIGIT_0 + 5);
     EXPECT_TRUE(e.key_down);
+}
+
+// A terminal that speaks the kitty keyboard protocol, and one that does not.
+class KeyboardProtocol : public testing::Test {
+protected:
+    void open(TerminalAnswers answers, uint32_t supported_flags = 31) {
+        terminal_ = play_terminal(termination_, answers, supported_flags);
+        ASSERT_TRUE(terminal_) << "the console cannot be opened";
+    }
+    Console& console() { return terminal_->console(); }
+    void send(const std::string& bytes) {
+        terminal_->send_bytes(bytes);
+        terminal_->wait_until_pending(static_cast<int>(bytes.size()));
+    }
+    // What the console reads, after the replies to the queries: the keyboard
+    // flags are pushed once the console reads a reply and draws.
+    std::vector<KeyEvent> events(int count) {
+        std::vector<KeyEvent> read;
+        KeyEvent event;
+        while (static_cast<int>(read.size()) < count && console().read_events(&event, 1) == 1) {
+            read.push_back(event);
+        }
+        return read;
+    }
+    // Reads the field in another thread, the terminal typing `bytes` once the
+    // protocol is on.
+    std::string typed_field(const std::string& bytes) {
+        auto field = std::async(std::launch::async, [this] {
+            char text[EntryTexts::MAX_CHARS + 1] = {};
+            const int count = read_number_field(console(), entry_field(FIELD_Z_START), text);
+            return count < 0 ? std::string("(aborted)") : std::string(text);
+        });
+        EXPECT_TRUE(terminal_->wait_for("query", 2)) << "the flags were not pushed and queried";
+        send(bytes);
+        return field.get();
+    }
+
+    Termination termination_;
+    std::unique_ptr<PlayedTerminal> terminal_;
+};
+
+std::string key_event(int code, int base, int text, int modifiers = 1, int type = 1) {
+    std::string s = "\033[";
+    s += std::to_string(code);
+    if (base != 0) s.append("::").append(std::to_string(base));
+    s.append(";").append(std::to_string(modifiers)).append(":").append(std::to_string(type));
+    if (text != 0) s.append(";").append(std::to_string(text));
+    s += 'u';
+    return s;
+}
+// A key pressed and released, as such a terminal reports it.
+std::string stroke(int code, int base, int text, int modifiers = 1) {
+    return key_event(code, base, text, modifiers, 1) + key_event(code, base, 0, modifiers, 3);
+}
+
+// A French keyboard types what its keys show: "-" on the 6 key, the digits of
+// the unshifted top row, "." with Shift on the ";" key; Enter's press ends the
+// field, which takes its release. The flags are pushed only after the
+// terminal's answer, on the tool's screen, and popped before it is left.
+TEST_F(KeyboardProtocol, AFrenchKeyboardTypesWhatItsKeysShow) {
+    open(TerminalAnswers::KEYBOARD_PROTOCOL);
+    const std::string keys = stroke('-', '6', '-') + stroke('&', '1', '&') + stroke(233, '2', 233) +
+                             stroke(';', ',', '.', 2) + stroke('(', '5', '(') +
+                             key_event(13, 0, 0) + key_event(13, 0, 0, 1, 3);
+    EXPECT_EQ(typed_field(keys), "-12.5");
+    EXPECT_EQ(terminal_->flags(), 31u);
+    terminal_->close_console();
+    const std::vector<std::string> log = terminal_->log();
+    EXPECT_EQ(terminal_->flags(), 0u);
+    const auto at = [&log](const std::string& entry) {
+        return std::find(log.begin(), log.end(), entry) - log.begin();
+    };
+    const auto last_at = [&log](const std::string& entry) {
+        return std::find(log.rbegin(), log.rend(), entry).base() - log.begin() - 1;
+    };
+    EXPECT_LT(at("query"), at("push 31"));
+    EXPECT_LT(at("alternate screen"), at("push 31"));
+    EXPECT_LT(at("push 31"), last_at("pop"));
+    EXPECT_LT(last_at("pop"), last_at("main screen"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "pop"), 1);
+}
+
+// Releases come from the terminal where it reports them, one for each press
+// (a key held while another is pressed is released later); where the flags in
+// force say it does not, the console makes them up as for any terminal.
+TEST_F(KeyboardProtocol, EveryPressGetsOneRelease) {
+    constexpr uint16_t K7 = vk::DIGIT_0 + 7, K8 = vk::DIGIT_0 + 8, K9 = vk::DIGIT_0 + 9;
+    using Events = std::vector<std::pair<uint16_t, bool>>;
+    const struct {
+        uint32_t supported_flags;
+        Events events;
+    } cases[] = {
+        {31,
+         {{K7, true}, {K8, true}, {K7, true}, {K7, false}, {K8, false}, {K9, true}, {K9, false}}},
+        {1 | 8,
+         {{K7, true}, {K7, false}, {K8, true}, {K8, false}, {K7, true}, {K7, false}, {K9, true}}},
+    };
+    for (const auto& c : cases) {
+        open(TerminalAnswers::KEYBOARD_PROTOCOL, c.supported_flags);
+        auto read = std::async(std::launch::async, [this] { return events(7); });
+        ASSERT_TRUE(terminal_->wait_for("query", 2));
+        // 7 down, 8 down, 7 repeats, 7 up, 8 up, a release without its press, then 9
+        // as a plain character.
+        send(key_event('7', 0, '7') + key_event('8', 0, '8') + key_event('7', 0, '7', 1, 2) +
+             key_event('7', 0, 0, 1, 3) + key_event('8', 0, 0, 1, 3) + key_event('4', 0, 0, 1, 3) +
+             "9");
+        Events seen;
+        for (const KeyEvent& e : read.get()) seen.emplace_back(e.virtual_key, e.key_down);
+        EXPECT_EQ(seen, c.events) << "flags " << c.supported_flags;
+        terminal_.reset();
+    }
+}
+
+// Ctrl+C, which the terminal now reports as a key instead of sending the
+// interrupt character, still ends the run by SIGINT, with its exit code.
+TEST(KeyboardProtocolInterrupt, CtrlCEndsTheRunAsBefore) {
+    auto child = [] {
+        setpgid(0, 0);  // the interrupt goes to this process alone
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
+        if (!terminal) std::_Exit(2);
+        auto reader = std::async(std::launch::async, [&terminal] {
+            KeyEvent event;
+            while (terminal->console().read_events(&event, 1) == 1) {
+                if (event.virtual_key == vk::CANCEL) std::_Exit(3);  // read as a key instead
+            }
+        });
+        if (!terminal->wait_for("query", 2)) std::_Exit(4);
+        terminal->send_bytes("\033[99;5u");
+        reader.wait();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
+}
+
+// A terminal that answers only the device attributes (tmux 3.3a) gets no push,
+// and its reply types nothing: the keys are read as ever.
+TEST_F(KeyboardProtocol, ATerminalThatDoesNotSpeakItGetsNoPush) {
+    open(TerminalAnswers::DEVICE_ATTRIBUTES);
+    ASSERT_TRUE(terminal_->wait_for("attributes query"));
+    send("5");
+    const std::vector<KeyEvent> got = events(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_TRUE(got[0].key_down);
+    EXPECT_EQ(got[1].virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_FALSE(got[1].key_down);
+    terminal_->close_console();
+    const std::vector<std::string> log = terminal_->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "query"), 1);
+    for (const std::string& entry : log) {
+        EXPECT_TRUE(entry.rfind("push", 0) != 0 && entry != "pop") << entry;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace {
@@ -38,6 +39,27 @@ TEST(TerminalRestore, WritingNeverBlocksAndTheFlagsComeBack) {
     EXPECT_EQ(fcntl(fds[1], F_GETFL), flags);
     close(fds[0]);
     close(fds[1]);
+}
+
+// The pop goes first, while the tool's screen is still shown, and once only,
+// whoever writes it first.
+TEST(TerminalRestore, ThePopGoesBeforeTheResetAndOnce) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TerminalRestore restore;
+    restore.fd = fds[1];
+    std::memcpy(restore.reset, "R", 1);
+    restore.reset_length.store(1);
+    std::memcpy(restore.pop, "\033[<u", 4);
+    restore.pop_length.store(4);
+    restore_terminal(&restore);
+    EXPECT_FALSE(write_pop(restore));
+    restore_terminal(&restore);
+    close(fds[1]);
+    char got[64] = {};
+    const ssize_t count = read(fds[0], got, sizeof got);
+    close(fds[0]);
+    EXPECT_EQ(std::string(got, count > 0 ? static_cast<size_t>(count) : 0), "\033[<uRR");
 }
 
 }  // namespace
