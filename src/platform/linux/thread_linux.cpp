@@ -1,6 +1,6 @@
 #include <signal.h>
 
-#include "platform/posix/signals.h"
+#include "platform/linux/signals.h"
 #include "platform/thread.h"
 
 void start_apart_from_main_thread_events(const std::function<void()>& create) {

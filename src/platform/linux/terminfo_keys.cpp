@@ -1,4 +1,4 @@
-#include "platform/posix/terminfo_keys.h"
+#include "platform/linux/terminfo_keys.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1

@@ -1,10 +1,10 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/keys.h"
-#include "platform/posix/terminal_keys.h"
+#include "platform/linux/terminal_keys.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/console.h"
-#include "platform/posix/terminal_console.h"
+#include "platform/linux/terminal_console.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
 

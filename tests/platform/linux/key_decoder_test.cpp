@@ -1,4 +1,4 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/posix/terminfo_keys.h"
+#include "platform/linux/terminfo_keys.h"
 
 // After the project's own headers: term.h defines many short macro names.
 #include <curses.h>

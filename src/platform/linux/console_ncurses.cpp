@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/posix/key_decoder.h"
-#include "platform/posix/size_notice.h"
-#include "platform/posix/terminal_console.h"
-#include "platform/posix/terminal_restore.h"
-#include "platform/posix/terminfo_keys.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/size_notice.h"
+#include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal_restore.h"
+#include "platform/linux/terminfo_keys.h"
 #include "platform/termination.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_restore.h"
+#include "platform/linux/terminal_restore.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "platform/posix/signals.h"
+#include "platform/linux/signals.h"
 #include "platform/termination.h"
 
 namespace {

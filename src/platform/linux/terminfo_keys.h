@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/posix/key_decoder.h"
+#include "platform/linux/key_decoder.h"
 
 // The strings the terminal set up in curses (newterm or setupterm) sends for
 // Backspace, Delete, keypad Enter and the keypad's centre key, as its terminfo

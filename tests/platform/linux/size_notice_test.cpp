@@ -1,4 +1,4 @@
-#include "platform/posix/size_notice.h"
+#include "platform/linux/size_notice.h"
 
 #include <gtest/gtest.h>
 
