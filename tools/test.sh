@@ -23,7 +23,7 @@ shm=/dev/shm
 if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
     trap 'rm -rf "$tmp"' EXIT
-    THREADED='ThreadPipe|ProcessorSharing|SendLine|MainFlow'
+    THREADED='ThreadPipe|ProcessorSharing|SendLine|ReceiveLines|MainFlow'
     TMPDIR=$tmp ctest --preset release -L unit
     TMPDIR=$tmp ctest --preset release -R "$THREADED" --repeat until-fail:20
     TMPDIR=$tmp ctest --preset tsan -R "$THREADED" --repeat until-fail:20

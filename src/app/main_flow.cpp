@@ -47,47 +47,27 @@ FlowResult failure(const std::string& message) {
     return {1, message + "\n", {}, {}, {}};
 }
 
-// Receives every line into the file until the end marker. On failure fills
-// `err` and returns false.
-bool receive_lines(Console& console, PipeHandle& server, OutputFile& file, std::string* err) {
-    ProgressBar bar;
-    progress_init(bar);
-    console.flush_input();
-    char receive_buffer[LINE_READ_SIZE + 1] = {};
-    char line_start[LINE_READ_SIZE];  // the echo of a line longer than one read
-    bool inside_line = false;
-    uint64_t lines_received = 0;
-    for (;;) {
-        std::memset(receive_buffer, ' ', LINE_READ_SIZE);
-        const long n = server.read(receive_buffer, LINE_READ_SIZE);
-        if (n <= 0) {
-            *err = "The generator stopped before the end of the G-code.";
-            return false;
-        }
-        if (!inside_line && std::memcmp(receive_buffer, END_MARKER, END_MARKER_LENGTH) == 0) break;
-        // A line longer than one read comes in several reads: it is written as it
-        // comes, but counted, acknowledged and shown once, when its end arrives.
-        const bool line_complete = receive_buffer[n - 1] == '\n';
-        if (!file.write(receive_buffer, static_cast<size_t>(n), err)) return false;
-        if (!line_complete) {
-            if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
-            inside_line = true;
-            continue;
-        }
-        ++lines_received;
-        server.write(&ACK_BYTE, 1);
-        // Only the count, the file and the acknowledgement hold the generator up:
-        // it formats its next line while this one is drawn.
-        progress_line(bar, console, lines_received);
-        receive_buffer[n - 1] = ' ';
-        console.move_cursor(ECHO_COLUMN, ECHO_ROW);
-        console.write(inside_line ? line_start : receive_buffer, static_cast<int>(LINE_READ_SIZE));
-        inside_line = false;
+// The received lines go into the file, the progress bar and the echo row.
+class FileAndScreen : public LineReceiver {
+public:
+    FileAndScreen(Console& console, OutputFile& file) : console_(console), file_(file) {
+        progress_init(bar_);
     }
-    progress_close(bar, console);
-    server.write(&ACK_BYTE, 1);
-    return true;
-}
+    bool write(const char* bytes, size_t length, std::string* err) override {
+        return file_.write(bytes, length, err);
+    }
+    void line_received(uint64_t number, const char* shown) override {
+        progress_line(bar_, console_, number);
+        console_.move_cursor(ECHO_COLUMN, ECHO_ROW);
+        console_.write(shown, static_cast<int>(LINE_READ_SIZE));
+    }
+    void end_received() override { progress_close(bar_, console_); }
+
+private:
+    Console& console_;
+    OutputFile& file_;
+    ProgressBar bar_;
+};
 
 }  // namespace
 
@@ -124,7 +104,9 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
         if (thread.finished()) return failure("Cannot open pipe.");
     }
 
-    if (!receive_lines(console, server, file, &err) || !file.commit(&err)) return failure(err);
+    FileAndScreen file_and_screen(console, file);
+    console.flush_input();
+    if (!receive_lines(server, file_and_screen, &err) || !file.commit(&err)) return failure(err);
 
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);

@@ -24,6 +24,41 @@ void ChannelSink::send_line(const char* text, size_t length) {
     if (::send_line(channel_, text, length) < 0 && channel_.broken()) broken_ = true;
 }
 
+bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err) {
+    char receive_buffer[LINE_READ_SIZE + 1] = {};
+    char line_start[LINE_READ_SIZE];  // what shows a line longer than one read
+    bool inside_line = false;
+    uint64_t lines_received = 0;
+    for (;;) {
+        std::memset(receive_buffer, ' ', LINE_READ_SIZE);
+        const long n = server.read(receive_buffer, LINE_READ_SIZE);
+        if (n <= 0) {
+            *err = "The generator stopped before the end of the G-code.";
+            return false;
+        }
+        if (!inside_line && std::memcmp(receive_buffer, END_MARKER, END_MARKER_LENGTH) == 0) break;
+        // A line longer than one read comes in several reads: it is written as it
+        // comes, but counted, acknowledged and shown once, when its end arrives.
+        const bool line_complete = receive_buffer[n - 1] == '\n';
+        if (!receiver.write(receive_buffer, static_cast<size_t>(n), err)) return false;
+        if (!line_complete) {
+            if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
+            inside_line = true;
+            continue;
+        }
+        ++lines_received;
+        // Only the count, the file and the acknowledgement hold the generator up:
+        // it formats its next line while this one is shown.
+        server.write(&ACK_BYTE, 1);
+        receive_buffer[n - 1] = ' ';
+        receiver.line_received(lines_received, inside_line ? line_start : receive_buffer);
+        inside_line = false;
+    }
+    receiver.end_received();
+    server.write(&ACK_BYTE, 1);
+    return true;
+}
+
 int generator_main(GeneratorJob& job) {
     VisorPathSet paths;
     build_path_set(paths);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "channel/thread_pipe.h"
 #include "gcode/entry_texts.h"
 #include "gcode/line_sink.h"
-#include "channel/thread_pipe.h"
 
 // The line channel: the generator sends one line at a time and waits for one
 // acknowledgement byte before the next; after the last line, the end marker.
@@ -34,6 +35,27 @@ private:
     PipeHandle& channel_;
     bool broken_ = false;
 };
+
+// Where the main thread puts what it receives: the file and the screen.
+class LineReceiver {
+public:
+    virtual ~LineReceiver() = default;
+    // Bytes of a line as they come (a line longer than one read comes in
+    // several pieces); false, with `err` filled, stops the receiving.
+    virtual bool write(const char* bytes, size_t length, std::string* err) = 0;
+    // A whole line has come and been acknowledged: its number, from 1, and the
+    // LINE_READ_SIZE characters that show it (its first read, the line feed
+    // made a space, spaces after its end).
+    virtual void line_received(uint64_t number, const char* shown) = 0;
+    // The end marker has come; called before it is acknowledged.
+    virtual void end_received() = 0;
+};
+
+// The main thread's side of the channel: reads one line per read until the end
+// marker, gives each to `receiver` and acknowledges it, then acknowledges the
+// end marker. On failure (the channel broken, the receiver refusing) fills
+// `err` and returns false.
+bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err);
 
 // What the generator thread needs: its own copy of the entry texts and the channel's name.
 struct GeneratorJob {

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-class Console;
+#include "gcode/print_program.h"
 
-// Sends of a complete run on the channel: its G-code lines and the end marker.
-constexpr uint64_t EXPECTED_LINES = 3758389;
+class Console;
 
 // The progress display on row 14.
 struct ProgressBar {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 class GcodeEmitter;
 struct VisorPathSet;
+
+// Sends of a complete run on the channel: the object's 3,758,388 G-code lines
+// and the end marker.
+constexpr uint64_t EXPECTED_LINES = 3758389;
 
 // The left post, the right post and the back rail; ends with a travel to (-70, 74).
 void print_first_section(GcodeEmitter& emitter, VisorPathSet& paths);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,120 @@ TEST(GeneratorMain, WholeObjectThroughTheChannel) {
     EXPECT_EQ(last, "M109 S0\n");
     char b;
     EXPECT_EQ(server.read(&b, 1), -1) << "the generator closes its end";
+}
+
+// What the main thread's side hands on, recorded.
+class RecordingReceiver : public LineReceiver {
+public:
+    bool write(const char* bytes, size_t length, std::string* err) override {
+        if (refuse_after >= 0 && static_cast<long>(written.size()) >= refuse_after) {
+            *err = "refused";
+            return false;
+        }
+        written.append(bytes, length);
+        return true;
+    }
+    void line_received(uint64_t number, const char* shown) override {
+        numbers.push_back(number);
+        shown_lines.emplace_back(shown, LINE_READ_SIZE);
+    }
+    void end_received() override { ++ends; }
+
+    long refuse_after = -1;  // bytes written before a write is refused; -1: never
+    std::string written;
+    std::vector<uint64_t> numbers;
+    std::vector<std::string> shown_lines;
+    int ends = 0;
+};
+
+std::string shown(const std::string& text) {
+    return text + std::string(LINE_READ_SIZE - text.size(), ' ');
+}
+
+struct ReceiveCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> shown;  // what shows each line, before the padding
+};
+
+class ReceiveLines : public testing::TestWithParam<ReceiveCase> {};
+
+// The real sending half against the receiving half: every byte reaches the
+// receiver, each line is counted and shown once, the end marker is neither
+// written nor counted, and every send is acknowledged.
+TEST_P(ReceiveLines, EveryLineWrittenCountedShownAndAcknowledged) {
+    const std::string name = unique_name();
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    std::vector<int> results;
+    std::thread generator(
+        [&results, lines = GetParam().lines, client = open_thread_pipe(name.c_str())]() mutable {
+            for (const std::string& line : lines)
+                results.push_back(send_line(client, line.c_str()));
+            results.push_back(send_line(client, END_MARKER));
+        });
+    RecordingReceiver receiver;
+    std::string err;
+    const bool received = receive_lines(server, receiver, &err);
+    server.close();
+    generator.join();
+    EXPECT_TRUE(received) << err;
+    std::string all;
+    for (const std::string& line : GetParam().lines) all += line;
+    EXPECT_EQ(receiver.written, all);
+    std::vector<std::string> expected_shown;
+    std::vector<uint64_t> expected_numbers;
+    for (const std::string& text : GetParam().shown) {
+        expected_shown.push_back(shown(text));
+        expected_numbers.push_back(expected_numbers.size() + 1);
+    }
+    EXPECT_EQ(receiver.shown_lines, expected_shown);
+    EXPECT_EQ(receiver.numbers, expected_numbers);
+    EXPECT_EQ(receiver.ends, 1);
+    EXPECT_EQ(results, std::vector<int>(GetParam().lines.size() + 1, 1));
+}
+
+const std::string LONG_LINE =
+    "; With z_start: -0.0000001 heat temp: 0000000210 speed: 0000000300\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReceiveLines,
+    testing::Values(ReceiveCase{"short_lines", {"G90\n", "M106 S210\n"}, {"G90 ", "M106 S210 "}},
+                    ReceiveCase{"a_line_longer_than_a_read_shows_its_first_read",
+                                {LONG_LINE, "G90\n"},
+                                {LONG_LINE.substr(0, LINE_READ_SIZE), "G90 "}},
+                    ReceiveCase{"no_lines", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReceiveLines, AReceiverThatRefusesStopsTheReceiving) {
+    const std::string name = unique_name();
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    std::vector<int> results;
+    std::thread generator([&results, client = open_thread_pipe(name.c_str())]() mutable {
+        for (int i = 0; i < 3; ++i) results.push_back(send_line(client, "G90\n"));
+    });
+    RecordingReceiver receiver;
+    receiver.refuse_after = 4;
+    std::string err;
+    EXPECT_FALSE(receive_lines(server, receiver, &err));
+    server.close();
+    generator.join();
+    EXPECT_EQ(err, "refused");
+    EXPECT_EQ(receiver.written, "G90\n");
+    EXPECT_EQ(receiver.ends, 0);
+    EXPECT_EQ(results, (std::vector<int>{1, -1, -1}));
+}
+
+TEST(ReceiveLines, AGeneratorGoneBeforeTheEndIsAFailure) {
+    const std::string name = unique_name();
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    std::thread generator(
+        [client = open_thread_pipe(name.c_str())]() mutable { send_line(client, "G90\n"); });
+    RecordingReceiver receiver;
+    std::string err;
+    EXPECT_FALSE(receive_lines(server, receiver, &err));
+    generator.join();
+    EXPECT_EQ(err, "The generator stopped before the end of the G-code.");
+    EXPECT_EQ(receiver.ends, 0);
 }
 
 }  // namespace
