@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/entry_texts_of.h"
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -93,9 +95,7 @@ TEST(GeneratorMain, WithoutAServerSendsNothingAndFails) {
 TEST(GeneratorMain, WholeObjectThroughTheChannel) {
     GeneratorJob job;
     job.pipe_name = unique_name();
-    std::strcpy(job.texts.z_start_text, "0");
-    std::strcpy(job.texts.heat_temp_text, "210");
-    std::strcpy(job.texts.speed_text, "300");
+    job.texts = entry_texts_of("0", "210", "300");
     int result = 0;
     // Declared before the server end, so that a failed assertion closes the end
     // first: the generator then stops at its next line and the join ends.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/entry_texts_of.h"
+
 #include <cstring>
 
 #include "gcode/emitter.h"
@@ -51,10 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, FileSize,
 
 // The size the README states for the usual entries.
 TEST(FileSize, Is131MegabytesAtTheUsualSpeed) {
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, "0");
-    std::strcpy(texts.heat_temp_text, "210");
-    std::strcpy(texts.speed_text, "300");
+    const EntryTexts texts = entry_texts_of("0", "210", "300");
     EXPECT_EQ((object_file_size_bound(texts) + 999999) / 1000000, 131u);
 }
 

@@ -9,6 +9,7 @@
 
 #include "gcode/emitter.h"
 #include "platform/c_locale.h"
+#include "support/entry_texts_of.h"
 #include "support/line_kinds.h"
 #include "support/time_zone.h"
 
@@ -91,10 +92,7 @@ TEST(CommaLocale, NumbersAndDatesStayInTheCLocale) {
 
     EXPECT_EQ(fixed3(0.3f), "0.300");
     EXPECT_EQ(c_locale_atof("12.5"), 12.5);
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, "-12.5");
-    std::strcpy(texts.heat_temp_text, "210");
-    std::strcpy(texts.speed_text, "300");
+    const EntryTexts texts = entry_texts_of("-12.5", "210", "300");
     CollectingSink sink;
     GcodeEmitter emitter(texts, sink);
     use_utc_time_zone();

@@ -1,3 +1,4 @@
+#include "support/entry_texts_of.h"
 #include "support/move_measure.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +86,8 @@ class ObjectTime : public testing::TestWithParam<ObjectCase> {};
 // The whole object, measured line by line, against the figures the tool keeps:
 // the heights move with z_start, but the lengths only by float rounding.
 TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, GetParam().z_start);
-    std::strcpy(texts.heat_temp_text, GetParam().heat_temp);
-    std::strcpy(texts.speed_text, GetParam().speed);
+    const EntryTexts texts =
+        entry_texts_of(GetParam().z_start, GetParam().heat_temp, GetParam().speed);
     MoveMeasure measure;
     GcodeEmitter emitter(texts, measure);
     VisorPathSet paths;

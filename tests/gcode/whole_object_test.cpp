@@ -7,6 +7,7 @@
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
 #include "gcode/print_program.h"
+#include "support/entry_texts_of.h"
 #include "support/line_kinds.h"
 #include "support/sha256.h"
 #include "support/time_zone.h"
@@ -38,10 +39,7 @@ struct Entries {
 class WholeObject : public testing::TestWithParam<Entries> {};
 
 TEST_P(WholeObject, SameLinesForAnyAcceptedEntries) {
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, GetParam().z);
-    std::strcpy(texts.heat_temp_text, GetParam().heat);
-    std::strcpy(texts.speed_text, GetParam().speed);
+    const EntryTexts texts = entry_texts_of(GetParam().z, GetParam().heat, GetParam().speed);
     CheckingSink sink;
     GcodeEmitter emitter(texts, sink);
     VisorPathSet paths;
@@ -84,10 +82,7 @@ class WholeFile : public testing::TestWithParam<PinnedFile> {};
 // Every byte of every line, pinned: any change to the output fails here.
 TEST_P(WholeFile, MatchesItsStoredDigest) {
     use_utc_time_zone();
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, GetParam().z);
-    std::strcpy(texts.heat_temp_text, GetParam().heat);
-    std::strcpy(texts.speed_text, GetParam().speed);
+    const EntryTexts texts = entry_texts_of(GetParam().z, GetParam().heat, GetParam().speed);
     HashingSink sink;
     GcodeEmitter emitter(texts, sink);
     VisorPathSet paths;

@@ -1,4 +1,5 @@
 #include "support/move_measure.h"
+#include "support/entry_texts_of.h"
 
 #include <charconv>
 #include <cmath>
@@ -64,10 +65,7 @@ void MoveMeasure::send_line(const char* text, size_t length) {
 
 ObjectMeasure measure_object() {
     // Any accepted entries give the same lengths; these are the recommended ones.
-    EntryTexts texts;
-    std::strcpy(texts.z_start_text, "0");
-    std::strcpy(texts.heat_temp_text, "210");
-    std::strcpy(texts.speed_text, "300");
+    const EntryTexts texts = entry_texts_of("0", "210", "300");
     MoveMeasure measure;
     GcodeEmitter emitter(texts, measure);
     VisorPathSet paths;
