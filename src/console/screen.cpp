@@ -5,6 +5,7 @@
 
 #include "console/layout.h"
 #include "platform/console.h"
+#include "visor_version.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Label {
 
 const Label LABELS[] = {
     {OBJECT_ROW, "Objet 3d:         visi\xE8re avec trous pour carreaux"},
-    {VERSION_ROW, "Version:          1.2.0 - 11/11/2024"},
+    {VERSION_ROW, "Version:          " VISOR_VERSION " - 11/11/2024"},
     {ECHO_ROW, "Ecriture gcode:   "},
     {PROGRESS_ROW, "Progression:      |"},
 };

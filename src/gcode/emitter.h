@@ -21,7 +21,12 @@ public:
 
     // Header lines 1 to 5, time-stamped with the local time of `now`.
     void write_header(std::time_t now);
+    // The opening lines, before the first move: absolute positions (G90), a
+    // move to current_z() at the speed text, then M106 and M109 with the
+    // temperature text.
     void write_preamble();
+    // The closing lines, after the last move: the extruder coordinate set to 0,
+    // homing, the fan off and the hot end set to 0 (G92 E0.0, G28, M106 S0, M109 S0).
     void write_postamble();
 
     // One X move line; values in (-0.001, 0.009) are written as 0.

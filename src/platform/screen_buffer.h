@@ -46,6 +46,8 @@ public:
 
     // Fills every cell with a space at attribute 7 and homes the cursor.
     void clear();
+    // Moves the cursor to (column, row); a position outside the buffer is
+    // ignored and the cursor stays where it was, as a console refuses it.
     void move_cursor(int column, int row);
     void set_attribute(uint16_t attribute) { attribute_ = attribute; }
     // Writes bytes at the cursor, advancing it and wrapping at the end of a row;

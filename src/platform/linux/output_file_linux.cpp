@@ -192,7 +192,13 @@ std::string keep_attributes(int fd, const std::string& path, const struct stat& 
                ", not to " + owner_text(old.st_uid, old.st_gid) +
                " as the previous one did: " + std::strerror(error_number) + ".";
     }
-    ::fchmod(fd, old.st_mode & 07777);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(old.st_mode & 07777));
+        if (!note.empty()) note += " ";
+        note += "The new " + path + " could not get the permissions " + mode +
+                " of the previous one: " + std::strerror(errno) + ".";
+    }
     return note;
 }
 
@@ -406,8 +412,12 @@ bool OutputFile::commit(std::string* err) {
     cleanup_.clear();
     temp_name_.clear();
     temp_path_.clear();
-    fsync(folder);
     absolute_path_ = folder_now(folder, folder_.native()) + "/" + name_.native();
+    // The file is in place; only its survival through a power cut is in doubt.
+    if (fsync(folder) != 0) {
+        notes_.push_back("The folder of " + absolute_path_ + " could not be written to disk: " +
+                         std::strerror(errno) + "; the new file may not survive a power cut.");
+    }
     release_lock();
     return true;
 }
