@@ -14,6 +14,11 @@ uint64_t megabytes_up(uint64_t bytes) {
 
 }  // namespace
 
+OutputFile::~OutputFile() {
+    remove_temporary();
+    release_lock();
+}
+
 bool OutputFile::write(const char* data, size_t length, std::string* err) {
     if (file_ == -1 || !write_error_.empty()) {
         *err = file_ == -1 ? "No file to write: " + path_ : write_error_;

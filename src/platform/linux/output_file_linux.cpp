@@ -204,11 +204,6 @@ std::string keep_attributes(int fd, const std::string& path, const struct stat& 
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-    remove_temporary();
-    release_lock();
-}
-
 bool OutputFile::check_folder(const std::string& path, std::string* err) {
     const std::string dir = directory_of(path);
     struct stat st {};

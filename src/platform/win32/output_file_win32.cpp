@@ -66,11 +66,6 @@ unsigned long retry_sharing_violations(const std::function<unsigned long()>& att
     return error;
 }
 
-OutputFile::~OutputFile() {
-    remove_temporary();
-    release_lock();
-}
-
 bool OutputFile::check_folder(const std::string& path, std::string* err) {
     const std::wstring folder = folder_of(full_path(wide_from_utf8(path)));
     const DWORD attributes = GetFileAttributesW(folder.c_str());
