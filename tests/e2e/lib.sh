@@ -63,6 +63,27 @@ wait_for() {
     fail "waited ${limit}s for: $text"
 }
 
+# Waits up to $4 seconds (default 20) for row $1 to show text $3 from column $2.
+wait_cells() {
+    local row=$1 column=$2 text=$3 limit=${4:-20} i line
+    for ((i = 0; i < limit * 10; i++)); do
+        line=$(screen_row "$row")
+        [ "${line:$column:${#text}}" = "$text" ] && return 0
+        sleep 0.1
+    done
+    fail "waited ${limit}s for row $row column $column to show '$text', got '${line:$column:${#text}}'"
+}
+
+# Waits up to $2 seconds (default 20) for text $1 to leave the screen.
+wait_gone() {
+    local text=$1 limit=${2:-20} i
+    for ((i = 0; i < limit * 10; i++)); do
+        screen_text | grep -qF -- "$text" || return 0
+        sleep 0.1
+    done
+    fail "waited ${limit}s for this to go: $text"
+}
+
 # Waits for the program to end; prints its exit code.
 wait_exit() {
     local limit=${1:-20} i

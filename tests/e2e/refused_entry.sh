@@ -8,11 +8,7 @@ wait_for "température chauffe"
 type_keys 1 6 9 Enter
 wait_for "Erreur:           nombre entré invalide" 3
 # After the pause the screen starts again: only the first prompt, empty.
-for ((i = 0; i < 80; i++)); do
-    screen_text | grep -qF "Erreur" || break
-    sleep 0.1
-done
-screen_text | grep -qF "Erreur" && fail "the error line stayed"
+wait_gone "Erreur" 8
 check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):   "
 screen_text | grep -qF "température" && fail "the second prompt is still shown"
 
@@ -20,8 +16,7 @@ screen_text | grep -qF "température" && fail "the second prompt is still shown"
 type_keys 5 - 3 Enter
 wait_for "température chauffe"
 type_keys 2 BSpace
-sleep 0.5
-screen_text | grep -qF "température" && fail "Backspace did not restart the screen"
+wait_gone "température" 5
 screen_text | grep -qF "Erreur" && fail "an abort shows no message"
 
 # Delete in the third field, after Shift+3, which types nothing.
@@ -33,15 +28,13 @@ wait_for "vitesse d'impression"
 type_keys '#'
 check_cells 18 79 " "
 type_keys DC
-sleep 0.5
-screen_text | grep -qF "vitesse" && fail "Delete did not restart the screen"
+wait_gone "vitesse" 5
 
 # Symbols type nothing, whatever the keyboard: of the AZERTY top row without
 # Shift only the minus types, and US Shift+1 nothing; then Ctrl+C on the entry screen.
 wait_for "Entrez valeur calibrage plateau"
 type_keys '&' 'é' '"' "'" '(' '-' 'è' '_' 'ç' 'à' '!' 2
-sleep 0.3
-check_cells 16 81 "-2 "
+wait_cells 16 81 "-2 " 5
 type_keys C-c
 code=$(wait_exit)
 [ "$code" = 130 ] || fail "exit code $code after Ctrl+C"
