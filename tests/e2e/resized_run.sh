@@ -10,10 +10,9 @@ type_keys 2
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre" 5
 tmx resize-window -t t -x 130 -y 30
-sleep 0.5
-screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
+wait_gone "Agrandissez" 5
 type_keys 1 0
-check_cells 17 87 "210"  # no typed character lost
+wait_cells 17 87 "210" 5  # no typed character lost
 type_keys Enter
 wait_for "vitesse d'impression"
 type_keys 3 0 0 Enter
@@ -25,8 +24,7 @@ wait_for "Minimum 119 x 22, actuellement 40 x 10" 5
 tmx resize-window -t t -x 20 -y 5
 wait_for "Min 119x22 ici 20x5" 5
 tmx resize-window -t t -x 125 -y 26
-sleep 0.5
-screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
+wait_gone "Agrandissez" 5
 check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
 check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
