@@ -24,7 +24,8 @@ wait_for "Minimum 119 x 22, actuellement 40 x 10" 5
 tmx resize-window -t t -x 20 -y 5
 wait_for "Min 119x22 ici 20x5" 5
 tmx resize-window -t t -x 125 -y 26
-wait_gone "Agrandissez" 5
+wait_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu" 5
+screen_text | grep -qF "119" && fail "a notice stayed"
 check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
 check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
