@@ -31,7 +31,7 @@ std::string filament_line(double length_mm) {
     return text;
 }
 
-// "21 h 51 min à F300 (sans accélérations)": the time is a lower bound, so the
+// "21 h 52 min à F300 (sans accélérations)": the time is a lower bound, so the
 // minutes are rounded down.
 std::string duration_line(const char* speed_text) {
     const double feed = entry_value(speed_text);
@@ -41,7 +41,7 @@ std::string duration_line(const char* speed_text) {
         return text;
     }
     const long long minutes =
-        static_cast<long long>(std::floor(print_minutes(OBJECT_MEASURE.path_mm, feed)));
+        static_cast<long long>(std::floor(print_minutes(OBJECT_MEASURE, feed)));
     std::snprintf(text, sizeof text, "%s%lld h %02lld min \xE0 F%s (sans acc\xE9l\xE9rations)",
                   DURATION_LABEL, minutes / 60, minutes % 60, speed_text);
     return text;

@@ -1,5 +1,6 @@
 #include "gcode/print_measure.h"
 
-double print_minutes(double path_mm, double feed_mm_per_min) {
-    return feed_mm_per_min > 0.0 ? path_mm / feed_mm_per_min : 0.0;
+double print_minutes(const ObjectMeasure& measure, double feed_mm_per_min) {
+    const double moving = feed_mm_per_min > 0.0 ? measure.path_mm / feed_mm_per_min : 0.0;
+    return moving + measure.dwell_seconds / 60.0;
 }

@@ -108,7 +108,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     const std::string filament = "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)";
     const std::string duration =
         "Dur\xE9"
-        "e minimale:   21 h 51 min \xE0 F300 (sans acc\xE9l\xE9rations)";
+        "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)";
     EXPECT_EQ(s.text_at(0, 19, 118),
               "    " + filament + std::string(118 - 4 - filament.size(), ' '));
     EXPECT_EQ(s.text_at(0, 20, 118),
@@ -212,7 +212,7 @@ TEST_F(MainFlow, AnInterruptAtTheFinalWaitEndsItAsAKeyDoes) {
         "\n" +
         terminal_text(
             "Dur\xE9"
-            "e minimale:   21 h 51 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
+            "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
         "\n";
     EXPECT_EQ(text.substr(0, label.size()), label) << text;
     ASSERT_GE(text.size(), summary.size()) << text;

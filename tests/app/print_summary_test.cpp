@@ -25,16 +25,16 @@ INSTANTIATE_TEST_SUITE_P(
     Speeds, PrintSummary,
     testing::Values(SummaryCase{"300",
                                 "Dur\xE9"
-                                "e minimale:   21 h 51 min \xE0 F300 (sans acc\xE9l\xE9rations)"},
+                                "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)"},
                     SummaryCase{"600",
                                 "Dur\xE9"
-                                "e minimale:   10 h 55 min \xE0 F600 (sans acc\xE9l\xE9rations)"},
+                                "e minimale:   10 h 56 min \xE0 F600 (sans acc\xE9l\xE9rations)"},
                     SummaryCase{"80",
                                 "Dur\xE9"
-                                "e minimale:   81 h 56 min \xE0 F80 (sans acc\xE9l\xE9rations)"},
+                                "e minimale:   81 h 57 min \xE0 F80 (sans acc\xE9l\xE9rations)"},
                     SummaryCase{"0300",
                                 "Dur\xE9"
-                                "e minimale:   21 h 51 min \xE0 F0300 (sans acc\xE9l\xE9rations)"},
+                                "e minimale:   21 h 52 min \xE0 F0300 (sans acc\xE9l\xE9rations)"},
                     SummaryCase{"0",
                                 "Dur\xE9"
                                 "e minimale:   inconnue \xE0 F0"}));

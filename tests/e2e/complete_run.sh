@@ -24,7 +24,7 @@ check_cells 17 4 "Entrez valeur température chauffe (dépend du filament compri
 check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300"
 # The print summary, inside the frame below the prompts.
 SUMMARY_FILAMENT="Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
-SUMMARY_DURATION="Durée minimale:   21 h 51 min à F300 (sans accélérations)"
+SUMMARY_DURATION="Durée minimale:   21 h 52 min à F300 (sans accélérations)"
 check_cells 19 1 "│  $SUMMARY_FILAMENT"
 check_cells 20 1 "│  $SUMMARY_DURATION"
 check_cells 19 118 "│"

@@ -66,12 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                              {"G1 X0.000\n", "G1 X2.000\n", "G1 F100 X3.000\n"},
                              3.0,
                              1.0 / 100},
-                    MoveCase{
-                        "other_lines_move_nothing",
-                        {"G1 F100 X0.000\n", "; With z_start: 0 heat temp: 210 speed: 300\n",
-                         "M106 S210\n", "M109 S210\n", "G4 S60\n", "G28\n", "G1 F100 X1.000\n"},
-                        1.0,
-                        1.0 / 100}),
+                    MoveCase{"other_lines_move_nothing",
+                             {"G1 F100 X0.000\n", "; With z_start: 0 heat temp: 210 speed: 300\n",
+                              "M106 S210\n", "M109 S210\n", "G28\n", "G1 F100 X1.000\n"},
+                             1.0,
+                             1.0 / 100},
+                    MoveCase{"pauses_count_their_time_in_seconds_or_milliseconds",
+                             {"G1 F100 X0.000\n", "G4 S60\n", "G4 P1500\n", "G1 X1.000\n"},
+                             1.0,
+                             1.0 / 100 + 61.5 / 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ObjectCase {
@@ -96,19 +99,21 @@ TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
     EXPECT_NEAR(measure.length_mm(), OBJECT_MEASURE.path_mm, 0.05);
     EXPECT_EQ(emitter.extrusion_e(), OBJECT_MEASURE.final_e);
     const double feed = std::stod(GetParam().speed);
-    EXPECT_NEAR(measure.minutes(), print_minutes(OBJECT_MEASURE.path_mm, feed), 1e-4);
+    EXPECT_EQ(measure.dwell_seconds(), OBJECT_MEASURE.dwell_seconds);
+    EXPECT_NEAR(measure.minutes(), print_minutes(OBJECT_MEASURE, feed), 1e-4);
     EXPECT_NEAR(measure.minutes(), GetParam().minutes, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ObjectTime,
-                         testing::Values(ObjectCase{"0", "210", "300", 1311.144},
-                                         ObjectCase{"-40", "170", "80", 4916.791},
-                                         ObjectCase{"199.9995", "270", "600", 655.572},
-                                         ObjectCase{"0.0025", "210", "0300", 1311.144}));
+                         testing::Values(ObjectCase{"0", "210", "300", 1312.211},
+                                         ObjectCase{"-40", "170", "80", 4917.858},
+                                         ObjectCase{"199.9995", "270", "600", 656.639},
+                                         ObjectCase{"0.0025", "210", "0300", 1312.211}));
 
 TEST(MeasureObject, GivesTheKeptFigures) {
     const ObjectMeasure measured = measure_object();
     EXPECT_EQ(measured.path_mm, OBJECT_MEASURE.path_mm);
+    EXPECT_EQ(measured.dwell_seconds, OBJECT_MEASURE.dwell_seconds);
     EXPECT_EQ(measured.final_e, OBJECT_MEASURE.final_e);
 }
 

@@ -25,6 +25,17 @@ void MoveMeasure::send_line(const char* text, size_t length) {
     const char* end = text + length;
     const bool move = length > 3 && std::memcmp(text, "G1 ", 3) == 0;
     const bool set_position = length > 4 && std::memcmp(text, "G92 ", 4) == 0;
+    if (length > 3 && std::memcmp(text, "G4 ", 3) == 0) {
+        const char* at = text + 3;
+        const char unit = *at++;
+        double value = 0.0;
+        if ((unit == 'S' || unit == 'P') && read_number(at, end, &value)) {
+            const double seconds = unit == 'S' ? value : value / 1000.0;
+            dwell_seconds_ += seconds;
+            minutes_ += seconds / 60.0;
+        }
+        return;
+    }
     if (!move && !set_position) return;
     double target[AXES];
     bool has_axis[AXES] = {};
@@ -71,5 +82,5 @@ ObjectMeasure measure_object() {
     VisorPathSet paths;
     build_path_set(paths);
     write_object(emitter, paths, 0);
-    return {measure.length_mm(), emitter.extrusion_e()};
+    return {measure.length_mm(), measure.dwell_seconds(), emitter.extrusion_e()};
 }

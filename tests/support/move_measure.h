@@ -9,15 +9,19 @@
 // accelerations would take them: an X, Y or Z move counts its straight-line
 // length, a move of the extruder alone counts how far E goes; each at the last
 // feed rate (F, in mm/min) in force. An axis whose position is not known yet
-// (the first move after power-on) counts nothing on that move.
+// (the first move after power-on) counts nothing on that move. A pause (G4,
+// S in seconds or P in milliseconds) counts its time.
 class MoveMeasure : public LineSink {
 public:
     void send_line(const char* text, size_t length) override;
 
     // Total length of the moves so far, in mm.
     double length_mm() const { return length_mm_; }
-    // Sum over the moves so far of their length divided by their feed rate.
+    // Sum over the moves so far of their length divided by their feed rate,
+    // and of the pauses.
     double minutes() const { return minutes_; }
+    // The pauses so far, in seconds.
+    double dwell_seconds() const { return dwell_seconds_; }
 
 private:
     static constexpr int AXES = 3;  // X, Y, Z
@@ -27,6 +31,7 @@ private:
     double feed_ = 0.0;
     double length_mm_ = 0.0;
     double minutes_ = 0.0;
+    double dwell_seconds_ = 0.0;
 };
 
 // Generates the whole object into a MoveMeasure: about a second, the

@@ -31,7 +31,7 @@ check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210 "
 check_cells 18 4 "Entrez valeur vitesse d'impression (300 fortement conseillé maximum 600):  300 "
 check_cells 19 4 "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
-check_cells 20 4 "Durée minimale:   21 h 51 min à F300 (sans accélérations)"
+check_cells 20 4 "Durée minimale:   21 h 52 min à F300 (sans accélérations)"
 # The frame: a rectangle of box-drawing characters around columns 1 to 118,
 # rows 9 to 21.
 lines() { printf '─%.0s' $(seq "$1"); }
