@@ -102,6 +102,10 @@ public:
         return stack_.empty() ? 0 : stack_.back();
     }
     void close_console() override { console_.reset(); }
+    int unread_input() override {
+        int queued = 0;
+        return ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
+    }
 
 private:
     void type(const std::string& bytes) {

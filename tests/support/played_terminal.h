@@ -29,6 +29,9 @@ public:
     virtual uint32_t flags() = 0;
     // Destroys the console, as the end of the run does.
     virtual void close_console() = 0;
+    // How many typed bytes wait in the terminal's input, unread: what the
+    // shell would read next.
+    virtual int unread_input() = 0;
 };
 
 // `supported_flags`: the keyboard flags the terminal knows; a push sets only these.

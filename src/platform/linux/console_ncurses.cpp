@@ -133,7 +133,8 @@ class TerminalConsole final : public Console {
 public:
     TerminalConsole(Termination& termination, int input_fd, int output_fd)
         : termination_(termination), input_fd_(input_fd), output_fd_(output_fd) {}
-    bool open();
+    // False, with the cause in `why`, when the terminal cannot be used.
+    bool open(std::string& why);
     ~TerminalConsole() override;
 
     void set_title(const char* title) override;
@@ -191,10 +192,22 @@ private:
     std::vector<DecodedInput> keys_down_;
 };
 
-bool TerminalConsole::open() {
-    if (!isatty(input_fd_) || !isatty(output_fd_)) return false;
+bool TerminalConsole::open(std::string& why) {
+    if (!isatty(output_fd_)) {
+        why = "no terminal on standard output";
+        return false;
+    }
+    if (!isatty(input_fd_)) {
+        why = "no terminal on standard input";
+        return false;
+    }
     const char* term = std::getenv("TERM");
-    if (!term || !*term) return false;
+    if (!term || !*term) {
+        why = "TERM is not set";
+        return false;
+    }
+    const std::string term_name = term;
+    why = "the terminal cannot be set up";
 
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
@@ -218,12 +231,16 @@ bool TerminalConsole::open() {
         if (!output_file_ || !input_file_) return false;
     }
     terminal_ = newterm(nullptr, output_file_, input_file_);
-    if (!terminal_) return false;
+    if (!terminal_) {
+        why = "the terminal type \"" + term_name + "\" is unknown";
+        return false;
+    }
     set_term(terminal_);
     if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
+        why = "the terminal type \"" + term_name + "\" cannot move the cursor";
         return false;
     }
     // What a termination writes to undo the full-screen mode.
@@ -302,6 +319,9 @@ TerminalConsole::~TerminalConsole() {
         delscreen(terminal_);
         write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
         write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
+        // Keys typed during the run and not read are the tool's: the shell
+        // must not read them as a command.
+        tcflush(input_fd_, TCIFLUSH);
     }
     if (owns_files_) {
         if (output_file_) std::fclose(output_file_);
@@ -576,13 +596,15 @@ void TerminalConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination) {
-    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO);
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
+    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO, refusal);
 }
 
 std::unique_ptr<Console> open_terminal_console_on(Termination& termination, int input_fd,
-                                                  int output_fd) {
+                                                  int output_fd, ConsoleRefusal* refusal) {
     auto console = std::make_unique<TerminalConsole>(termination, input_fd, output_fd);
-    if (!console->open()) return nullptr;
-    return console;
+    std::string why;
+    if (console->open(why)) return console;
+    if (refusal) *refusal = {why, isatty(output_fd) != 0};
+    return nullptr;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/console.h"
 #include "platform/termination.h"
+#include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_console.h"
 
@@ -59,12 +60,16 @@ void put_back(const ConsoleRestore& r) {
     if (r.window) SetWindowLongA(r.window, GWL_STYLE, r.window_style);
 }
 
-// The cleanup on a control event: the keys typed for the tool are dropped, so
-// that the command interpreter does not read them, and the console is put back.
+// However the run ends, the keys typed for the tool are dropped, so that the
+// command interpreter does not read them, and the console is put back.
+void give_back(const ConsoleRestore& r) {
+    FlushConsoleInputBuffer(r.input);
+    put_back(r);
+}
+
+// The cleanup on a control event.
 void put_back_on_termination(void* context) {
-    const auto* r = static_cast<const ConsoleRestore*>(context);
-    FlushConsoleInputBuffer(r->input);
-    put_back(*r);
+    give_back(*static_cast<const ConsoleRestore*>(context));
 }
 
 std::wstring console_title() {
@@ -135,7 +140,8 @@ public:
         restore_.input = input;
         restore_.output = output;
     }
-    bool open();
+    // False, with the cause in `why`, when the console cannot be used.
+    bool open(std::string& why);
     ~WindowsConsole() override;
 
     void set_title(const char* title) override;
@@ -166,11 +172,16 @@ private:
     WORD repeats_left_ = 0;
 };
 
-bool WindowsConsole::open() {
+bool WindowsConsole::open(std::string& why) {
     DWORD output_mode = 0;
-    if (!GetConsoleMode(restore_.input, &restore_.input_mode) ||
-        !GetConsoleMode(restore_.output, &output_mode))
+    if (!GetConsoleMode(restore_.output, &output_mode)) {
+        why = "no console on standard output";
         return false;
+    }
+    if (!GetConsoleMode(restore_.input, &restore_.input_mode)) {
+        why = "no console on standard input";
+        return false;
+    }
     restore_.input_code_page = GetConsoleCP();
     restore_.output_code_page = GetConsoleOutputCP();
     restore_.title = console_title();
@@ -191,7 +202,10 @@ bool WindowsConsole::open() {
     screen_buffer_ =
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (screen_buffer_ == INVALID_HANDLE_VALUE) return false;
+    if (screen_buffer_ == INVALID_HANDLE_VALUE) {
+        why = "the console cannot make a screen buffer: " + error_text(GetLastError());
+        return false;
+    }
     // As large as the window, and at least as large as the screen the tool draws.
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen_buffer_, &info);
@@ -204,7 +218,10 @@ bool WindowsConsole::open() {
     FillConsoleOutputCharacterW(screen_buffer_, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(screen_buffer_, TEXT_ATTRIBUTE, cells, COORD{0, 0}, &done);
     SetConsoleTextAttribute(screen_buffer_, TEXT_ATTRIBUTE);
-    if (!SetConsoleActiveScreenBuffer(screen_buffer_)) return false;
+    if (!SetConsoleActiveScreenBuffer(screen_buffer_)) {
+        why = "the console cannot show a screen buffer: " + error_text(GetLastError());
+        return false;
+    }
     screen_.clear();
     return true;
 }
@@ -213,7 +230,7 @@ bool WindowsConsole::open() {
 // control event in between puts it back once more, which does no harm.
 WindowsConsole::~WindowsConsole() {
     if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
-    if (changed_) put_back(restore_);
+    if (changed_) give_back(restore_);
     if (screen_buffer_ != INVALID_HANDLE_VALUE) CloseHandle(screen_buffer_);
 }
 
@@ -299,13 +316,17 @@ void WindowsConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output) {
+std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output,
+                                         ConsoleRefusal* refusal) {
     auto console = std::make_unique<WindowsConsole>(termination, input, output);
-    if (!console->open()) return nullptr;
-    return console;
+    std::string why;
+    if (console->open(why)) return console;
+    DWORD mode = 0;
+    if (refusal) *refusal = {why, GetConsoleMode(output, &mode) != 0};
+    return nullptr;
 }
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination) {
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
     return open_console_on(termination, GetStdHandle(STD_INPUT_HANDLE),
-                           GetStdHandle(STD_OUTPUT_HANDLE));
+                           GetStdHandle(STD_OUTPUT_HANDLE), refusal);
 }

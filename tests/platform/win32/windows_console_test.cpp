@@ -95,11 +95,30 @@ struct WindowsConsole : testing::Test {
     std::unique_ptr<Console> console;
 };
 
+// Only on console handles; otherwise it says which one is not, and whether
+// standard output is a console that shows the message.
 TEST(WindowsConsoleOpen, OnlyOnConsoleHandles) {
+    PseudoConsole pseudo;
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
     Termination termination;
     HANDLE read_end = nullptr, write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-    EXPECT_EQ(open_console_on(termination, read_end, write_end), nullptr);
+    const struct {
+        HANDLE input;
+        HANDLE output;
+        const char* cause;
+        bool output_is_console;
+    } cases[] = {
+        {read_end, write_end, "no console on standard output", false},
+        {pseudo.input(), write_end, "no console on standard output", false},
+        {read_end, pseudo.output(), "no console on standard input", true},
+    };
+    for (const auto& c : cases) {
+        ConsoleRefusal refusal;
+        EXPECT_EQ(open_console_on(termination, c.input, c.output, &refusal), nullptr) << c.cause;
+        EXPECT_EQ(refusal.cause, c.cause);
+        EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
+    }
     CloseHandle(read_end);
     CloseHandle(write_end);
 }
@@ -143,10 +162,10 @@ TEST_P(WindowsConsoleGivenBack, AsItWas) {
     pseudo.type_key('7', '7');
     if (GetParam().by_termination) {
         termination.run_cleanups();
-        EXPECT_EQ(pseudo.pending(), 0) << "keys typed for the tool are dropped";
     } else {
         console.reset();
     }
+    EXPECT_EQ(pseudo.pending(), 0) << "keys typed for the tool are dropped";
     EXPECT_EQ(console_state(pseudo.input()), before);
     EXPECT_EQ(screen_text(0, 0, 4), L"C:\\>");
 }
