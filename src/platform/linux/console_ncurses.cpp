@@ -84,13 +84,17 @@ void on_continue(int) {
     continued_pending = 1;
 }
 
-// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags before
-// the shell has the terminal, then stops as it did before: through curses'
-// own handler, which gives the terminal its modes back, or at once.
+// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags and
+// the tool's title before the shell has the terminal, then stops as it did
+// before: through curses' own handler, which gives the terminal its modes
+// back, or at once.
 std::atomic<TerminalRestore*> stopping_restore{nullptr};
 struct sigaction stop_previous {};
 void on_stop(int signal_number) {
-    if (TerminalRestore* r = stopping_restore.load()) write_pop(*r);
+    if (TerminalRestore* r = stopping_restore.load()) {
+        write_pop(*r);
+        write_title_pop(*r);
+    }
     if (stop_previous.sa_handler != SIG_DFL && stop_previous.sa_handler != SIG_IGN) {
         stop_previous.sa_handler(signal_number);
         return;
@@ -160,6 +164,8 @@ private:
     bool raises_signal(const DecodedInput& input);
     void push_keyboard_flags();
     void pop_keyboard_flags();
+    void push_title();
+    void write_title();
     void release_keys_down();
 
     Termination& termination_;
@@ -179,6 +185,7 @@ private:
     long last_present_ns_ = 0;
     bool colors_ = false;
     bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
+    std::string title_;             // the tool's title, set again after a stop
 
     // The keyboard protocol: queried, then pushed where the terminal answered,
     // then known to report releases (or not) from its answer to the push.
@@ -245,7 +252,7 @@ bool TerminalConsole::open(std::string& why) {
     }
     // What a termination writes to undo the full-screen mode.
     const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                              capability("rmcup") + REPORTS_OFF + POP_TITLE;
+                              capability("rmcup") + REPORTS_OFF;
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
@@ -267,7 +274,8 @@ bool TerminalConsole::open(std::string& why) {
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
     tcsetattr(input_fd_, TCSANOW, &modes);
     def_prog_mode();
-    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    std::memcpy(restore_.title_pop, POP_TITLE, sizeof POP_TITLE - 1);
+    push_title();
     write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
     write_all(output_fd_, KEYBOARD_QUERY, sizeof KEYBOARD_QUERY - 1);
     std::memcpy(restore_.pop, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
@@ -318,7 +326,7 @@ TerminalConsole::~TerminalConsole() {
         endwin();
         delscreen(terminal_);
         write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
-        write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
+        write_title_pop(restore_);
         // Keys typed during the run and not read are the tool's: the shell
         // must not read them as a command.
         tcflush(input_fd_, TCIFLUSH);
@@ -330,8 +338,19 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::set_title(const char* title) {
-    const std::string osc = std::string("\033]0;") + title + "\007";
+    title_ = title;
+    write_title();
+}
+
+void TerminalConsole::write_title() {
+    const std::string osc = "\033]0;" + title_ + "\007";
     write_all(output_fd_, osc.data(), osc.size());
+}
+
+// The operator's title goes on the terminal's title stack, to come back at the end.
+void TerminalConsole::push_title() {
+    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    restore_.title_pop_length.store(sizeof POP_TITLE - 1);
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
@@ -383,6 +402,11 @@ void TerminalConsole::take_back_terminal() {
         release_keys_down();
         restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
         write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
+    }
+    // The same for the title: the shell's goes on the stack, the tool's is set again.
+    if (restore_.title_pop_length.load() == 0) {
+        push_title();
+        if (!title_.empty()) write_title();
     }
     if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
     // A program run meanwhile may have turned mouse reports on.

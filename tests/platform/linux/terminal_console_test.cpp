@@ -161,6 +161,63 @@ TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
     }
 }
 
+void ignore_stop(int) {}
+
+// A stop from the keyboard gives the shell the operator's title, and the
+// continue takes the tool's back; at the end the operator's title comes back
+// once, whether the tool or its termination gives it.
+TEST(TerminalConsoleStop, GivesTheOperatorsTitleBackUntilTheContinue) {
+    const struct {
+        const char* name;
+        int stops;
+        bool continued;
+        bool by_termination;
+    } cases[] = {
+        {"stopped and continued", 1, true, false},
+        {"stopped twice", 2, true, false},
+        {"ended while stopped", 1, false, true},
+        {"never stopped, ended from outside", 0, false, true},
+    };
+    // Where the stop goes on to a handler of the program's own, this one, the
+    // process does not stop.
+    struct sigaction mine {};
+    mine.sa_handler = ignore_stop;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction before {};
+    sigaction(SIGTSTP, &mine, &before);
+    for (const auto& c : cases) {
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::NOTHING);
+        ASSERT_TRUE(terminal) << "the console cannot be opened";
+        terminal->console().set_title("Tolvarinecraft | Norva");
+        for (int i = 0; i < c.stops; ++i) {
+            std::raise(SIGTSTP);
+            if (c.continued) {
+                std::raise(SIGCONT);
+                terminal->console().sleep_ms(0);  // the console takes the terminal back
+            }
+        }
+        if (c.by_termination) termination.run_cleanups();
+        terminal->close_console();
+        std::vector<std::string> titles;
+        for (const std::string& entry : terminal->log()) {
+            if (entry.rfind("title", 0) == 0) titles.push_back(entry);
+        }
+        std::vector<std::string> expected = {"title push", "title set Tolvarinecraft | Norva"};
+        for (int i = 0; i < c.stops; ++i) {
+            expected.push_back("title pop");
+            if (c.continued) {
+                expected.push_back("title push");
+                expected.push_back("title set Tolvarinecraft | Norva");
+            }
+        }
+        if (c.continued || c.stops == 0) expected.push_back("title pop");
+        EXPECT_EQ(titles, expected) << c.name;
+    }
+    sigaction(SIGTSTP, &before, nullptr);
+}
+
 // A terminal that speaks the kitty keyboard protocol, and one that does not.
 class KeyboardProtocol : public testing::Test {
 protected:
