@@ -38,7 +38,12 @@ constexpr SHORT MIN_HEIGHT = ScreenBuffer::HEIGHT;
 // by the destructor or, on a control event, by the control handler's thread.
 struct ConsoleRestore {
     HANDLE input = INVALID_HANDLE_VALUE;
-    HANDLE output = INVALID_HANDLE_VALUE;  // the operator's screen buffer
+    HANDLE output = INVALID_HANDLE_VALUE;  // standard output
+    // The screen buffer active at the start, made active again at the end.
+    // Standard output may not do: where it is the console's current output
+    // (wine), it follows the active buffer, the tool's, and a command
+    // interpreter's next output would land on the tool's screen.
+    HANDLE screen = INVALID_HANDLE_VALUE;
     DWORD input_mode = 0;
     UINT input_code_page = 0;
     UINT output_code_page = 0;
@@ -48,7 +53,7 @@ struct ConsoleRestore {
 };
 
 void put_back(const ConsoleRestore& r) {
-    SetConsoleActiveScreenBuffer(r.output);
+    SetConsoleActiveScreenBuffer(r.screen != INVALID_HANDLE_VALUE ? r.screen : r.output);
     // Quick-edit and insert mode are only set back with the flag that allows it.
     DWORD input_mode = r.input_mode;
     if (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE))
@@ -187,6 +192,9 @@ bool WindowsConsole::open(std::string& why) {
     restore_.title = console_title();
     restore_.window = GetConsoleWindow();
     if (restore_.window) restore_.window_style = GetWindowLongA(restore_.window, GWL_STYLE);
+    restore_.screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_CURSOR_INFO cursor{};
     if (GetConsoleCursorInfo(restore_.output, &cursor)) cursor_size_ = cursor.dwSize;
     restore_registration_ = termination_.add(put_back_on_termination, &restore_);
@@ -226,12 +234,14 @@ bool WindowsConsole::open(std::string& why) {
     return true;
 }
 
-// The registration goes with the members, after the console is put back: a
-// control event in between puts it back once more, which does no harm.
+// A control event between the giving back and the clearing of the
+// registration puts the console back once more, which does no harm.
 WindowsConsole::~WindowsConsole() {
     if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
     if (changed_) give_back(restore_);
+    restore_registration_.clear();  // before the handles it uses are closed
     if (screen_buffer_ != INVALID_HANDLE_VALUE) CloseHandle(screen_buffer_);
+    if (restore_.screen != INVALID_HANDLE_VALUE) CloseHandle(restore_.screen);
 }
 
 void WindowsConsole::set_title(const char* title) {

@@ -148,6 +148,7 @@ TEST_F(WindowsConsole, TakesTheConsoleForTheTool) {
 struct GivingBack {
     const char* name;
     bool by_termination;
+    bool on_standard_output;  // the console opened on the handle a command interpreter gives
 };
 
 class WindowsConsoleGivenBack : public WindowsConsole,
@@ -156,6 +157,11 @@ class WindowsConsoleGivenBack : public WindowsConsole,
 // As the run ends, or from the control handler when it is ended from outside:
 // every setting as it was, and the operator's screen with its text.
 TEST_P(WindowsConsoleGivenBack, AsItWas) {
+    if (GetParam().on_standard_output) {
+        console.reset();
+        console = open_console_on(termination, pseudo.input(), pseudo.standard_output());
+        ASSERT_TRUE(console) << "the console cannot be opened on standard output";
+    }
     console->set_title("Tolvarinecraft | Norva");
     console->set_cursor_visible(false);
     console->write("x", 1);
@@ -171,8 +177,11 @@ TEST_P(WindowsConsoleGivenBack, AsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsConsoleGivenBack,
-                         testing::Values(GivingBack{"at_the_end", false},
-                                         GivingBack{"on_termination", true}),
+                         testing::Values(GivingBack{"at_the_end", false, false},
+                                         GivingBack{"on_termination", true, false},
+                                         GivingBack{"at_the_end_on_standard_output", false, true},
+                                         GivingBack{"on_termination_on_standard_output", true,
+                                                    true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Cells with their ISO 8859-1 letters and attributes; grid-line cells as
