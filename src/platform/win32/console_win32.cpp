@@ -77,10 +77,20 @@ void put_back_on_termination(void* context) {
     give_back(*static_cast<const ConsoleRestore*>(context));
 }
 
+// The whole title, however long: read again into a larger buffer for as long
+// as it fills the buffer (a title that does not fit is cut, or not read).
 std::wstring console_title() {
-    std::wstring title(1024, L'\0');
-    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
-    return title;
+    constexpr DWORD MOST = 1u << 20;
+    for (DWORD size = 1024;; size *= 2) {
+        std::wstring title(size, L'\0');
+        const DWORD length = GetConsoleTitleW(title.data(), size);
+        const bool filled =
+            length == 0 ? GetLastError() == ERROR_INSUFFICIENT_BUFFER : length >= size - 1;
+        if (!filled || size >= MOST) {
+            title.resize(std::min(length, size));
+            return title;
+        }
+    }
 }
 
 // Keys that alone do not end the final wait, as they end no "pause" either:

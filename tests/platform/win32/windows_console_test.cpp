@@ -62,8 +62,9 @@ ConsoleState console_state(HANDLE input) {
     s.input_code_page = GetConsoleCP();
     s.output_code_page = GetConsoleOutputCP();
     GetConsoleMode(input, &s.input_mode);
-    wchar_t title[256] = {};
-    s.title = std::wstring(title, GetConsoleTitleW(title, 256));
+    std::wstring title(8192, L'\0');
+    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+    s.title = title;
     s.window_style = GetConsoleWindow() ? GetWindowLongA(GetConsoleWindow(), GWL_STYLE) : 0;
     const std::wstring first = screen_text(0, 0, 1);
     s.first_cell = first.empty() ? 0 : first[0];
@@ -149,6 +150,7 @@ struct GivingBack {
     const char* name;
     bool by_termination;
     bool on_standard_output;  // the console opened on the handle a command interpreter gives
+    size_t title_length = 0;  // the operator's title made this long, when not 0
 };
 
 class WindowsConsoleGivenBack : public WindowsConsole,
@@ -157,6 +159,16 @@ class WindowsConsoleGivenBack : public WindowsConsole,
 // As the run ends, or from the control handler when it is ended from outside:
 // every setting as it was, and the operator's screen with its text.
 TEST_P(WindowsConsoleGivenBack, AsItWas) {
+    if (GetParam().title_length != 0) {
+        console.reset();
+        std::wstring title;
+        while (title.size() < GetParam().title_length) title += L"C:\\Users\\op\\";
+        title.resize(GetParam().title_length);
+        SetConsoleTitleW(title.c_str());
+        before = console_state(pseudo.input());
+        ASSERT_EQ(before.title.size(), GetParam().title_length) << "the console cut it";
+        console = open_console_on(termination, pseudo.input(), pseudo.output());
+    }
     if (GetParam().on_standard_output) {
         console.reset();
         console = open_console_on(termination, pseudo.input(), pseudo.standard_output());
@@ -181,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowsConsoleGivenBack,
                                          GivingBack{"on_termination", true, false},
                                          GivingBack{"at_the_end_on_standard_output", false, true},
                                          GivingBack{"on_termination_on_standard_output", true,
-                                                    true}),
+                                                    true},
+                                         GivingBack{"with_a_long_title", false, false, 3000},
+                                         GivingBack{"with_a_title_of_1023", false, false, 1023}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Cells with their ISO 8859-1 letters and attributes; grid-line cells as
