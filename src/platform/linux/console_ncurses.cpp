@@ -117,6 +117,15 @@ void write_all(int fd, const char* text, size_t length) {
     (void)ignored;
 }
 
+// The terminal's size as the system knows it, from either descriptor; false
+// when it does not (a size of 0, as a serial line or some emulators report).
+bool system_size(int output_fd, int input_fd, winsize& size) {
+    for (int fd : {output_fd, input_fd}) {
+        if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return true;
+    }
+    return false;
+}
+
 long now_ns() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
@@ -184,6 +193,9 @@ private:
     bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
+    // The system knows the terminal's size: otherwise no size notice, whose
+    // size would be made up, until a resize tells it.
+    bool size_known_ = true;
     bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
     std::string title_;             // the tool's title, set again after a stop
 
@@ -256,6 +268,17 @@ bool TerminalConsole::open(std::string& why) {
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
+
+    // Curses takes a size of 0 for none and falls back to the terminal type's
+    // (80 x 24): the layout is drawn whole instead, as nothing says it does not fit.
+    winsize size{};
+    size_known_ = system_size(output_fd_, input_fd_, size);
+    if (size_known_) {
+        resizeterm(size.ws_row, size.ws_col);
+    } else {
+        resizeterm(std::max(LAYOUT_ROWS, ScreenBuffer::HEIGHT),
+                   std::max(LAYOUT_COLUMNS, ScreenBuffer::WIDTH));
+    }
 
     cbreak();
     noecho();
@@ -365,7 +388,8 @@ void TerminalConsole::screen_changed() {
 void TerminalConsole::follow_resize() {
     resize_pending = 0;
     winsize size{};
-    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (system_size(output_fd_, input_fd_, size)) {
+        size_known_ = true;
         resizeterm(size.ws_row, size.ws_col);
     }
     erase();
@@ -426,7 +450,7 @@ void TerminalConsole::present() {
     for (int row = 0; row < height; ++row) {
         if (dirty & (1u << row)) draw_row(row, width);
     }
-    if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
+    if (size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS)) draw_size_notice();
     refresh();
     if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
     if (answered_ && keyboard_ == Keyboard::QUERIED) {
