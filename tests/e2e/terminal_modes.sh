@@ -45,4 +45,14 @@ expect_terminal_restored
 expect_no_temporary
 for ((i = 0; i < 20; i++)); do [ "$(pane_title)" = "operator title" ] && break; sleep 0.1; done
 [ "$(pane_title)" = "operator title" ] || fail "title after the run: $(pane_title)"
+# A locale whose character set is not UTF-8 (here ASCII, LC_ALL=C): the frame
+# in the terminal's own line drawing (the alternate character set, shifted in
+# and out), the letters without their accents.
+start_visor 130 30 "export LC_ALL=C;"
+wait_for "Entrez valeur calibrage plateau"
+check_cells 11 4 "Objet 3d:         visiere avec trous pour carreaux"
+check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):"
+row=$(tmx capture-pane -e -p -t t | sed -n 10p)
+[ "$row" = " "$'\016'"l$(printf 'q%.0s' $(seq 116))k"$'\017' ] || fail "frame in the C locale: $(printf '%q' "$row")"
+screen_text | LC_ALL=C grep -q "$(printf '[\200-\377]')" && fail "bytes outside ASCII in the C locale"
 echo "PASS terminal_modes"

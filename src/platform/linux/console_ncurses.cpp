@@ -3,8 +3,10 @@
 // Windows code pages have no counterpart here: the screen texts are ISO 8859-1
 // bytes, which are the first 256 Unicode code points, so each byte is drawn as
 // the wide character of the same value in whatever encoding the terminal's
-// locale uses. Window style (no resizing) has no counterpart either: a
-// terminal's window belongs to its emulator, so resizes are followed instead.
+// locale uses, or as its plain likeness where that encoding lacks it (under
+// the C locale, plain ASCII; the frame then uses the terminal's own line
+// drawing, which curses chooses outside a UTF-8 locale). Window style (no resizing) has no
+// counterpart either: a terminal's window belongs to its emulator, so resizes are followed instead.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@
 
 #include "platform/console.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/plain_text.h"
 #include "platform/linux/size_notice.h"
 #include "platform/linux/terminal_console.h"
 #include "platform/linux/terminal_restore.h"
@@ -166,6 +170,7 @@ private:
     void take_back_terminal();
     void draw_row(int row, int width);
     void draw_size_notice();
+    void choose_characters();
     cchar_t frame_character(int column, int row, short pair) const;
     enum class Input { TAKEN, TIMED_OUT, ENDED };
     Input pump_input(int timeout_ms);
@@ -193,6 +198,7 @@ private:
     bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
+    wchar_t drawn_[256] = {};  // the character each ISO 8859-1 byte is drawn as
     // The system knows the terminal's size: otherwise no size notice, whose
     // size would be made up, until a resize tells it.
     bool size_known_ = true;
@@ -229,12 +235,7 @@ bool TerminalConsole::open(std::string& why) {
     why = "the terminal cannot be set up";
 
     std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-        if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)) {
-            std::setlocale(LC_CTYPE, "C.UTF-8");
-        }
-    }
+    choose_characters();
 
     // The modes as they are before curses changes them, restored on termination.
     restore_.fd = output_fd_;
@@ -492,15 +493,35 @@ void TerminalConsole::draw_row(int row, int width) {
             line[column] = frame_character(column, row, pair);
             continue;
         }
-        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
-        if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) text[0] = L'?';
+        wchar_t text[2] = {drawn_[static_cast<unsigned char>(cell.ch)], 0};
         setcchar(&line[column], text, attributes, pair, nullptr);
     }
     mvadd_wchnstr(row, 0, line, width);
 }
 
+// Each byte as the locale's character set has it: itself, or its plain
+// likeness; '?' for a control character.
+void TerminalConsole::choose_characters() {
+    const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    for (int code = 0; code < 256; ++code) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            drawn_[code] = L'?';
+        } else if (unicode || std::wcrtomb(bytes, static_cast<wchar_t>(code), &state) !=
+                                  static_cast<size_t>(-1)) {
+            drawn_[code] = static_cast<wchar_t>(code);
+        } else {
+            drawn_[code] = static_cast<wchar_t>(plain_character(static_cast<unsigned char>(code)));
+        }
+    }
+}
+
 void TerminalConsole::draw_size_notice() {
-    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    for (wchar_t& c : notice) {
+        if (c >= 0 && c < 256) c = drawn_[c];
+    }
     attr_set(A_REVERSE, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
     mvaddnwstr(LINES - 1, 0, notice.c_str(), COLS);
     clrtoeol();
