@@ -250,11 +250,12 @@ bool TerminalConsole::open(std::string& why) {
         owns_files_ = true;
         if (!output_file_ || !input_file_) return false;
     }
-    terminal_ = newterm(nullptr, output_file_, input_file_);
-    if (!terminal_) {
+    if (!terminal_type_known(term, output_fd_)) {
         why = "the terminal type \"" + term_name + "\" is unknown";
         return false;
     }
+    terminal_ = newterm(nullptr, output_file_, input_file_);
+    if (!terminal_) return false;
     set_term(terminal_);
     if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
         endwin();
