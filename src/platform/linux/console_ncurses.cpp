@@ -5,8 +5,9 @@
 // the wide character of the same value in whatever encoding the terminal's
 // locale uses, or as its plain likeness where that encoding lacks it (under
 // the C locale, plain ASCII; the frame then uses the terminal's own line
-// drawing, which curses chooses outside a UTF-8 locale). Window style (no resizing) has no
-// counterpart either: a terminal's window belongs to its emulator, so resizes are followed instead.
+// drawing, which curses chooses outside a UTF-8 locale). Window style (no
+// resizing) has no counterpart either: a terminal's window belongs to its
+// emulator, so resizes are followed instead.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
