@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/main_flow.h"
@@ -16,10 +17,14 @@ int main(int argc, char** argv) {
         return answer_command_line(command, stdout, stderr);
     }
     Termination termination;
-    std::unique_ptr<Console> console = open_terminal_console(termination);
+    ConsoleRefusal refusal;
+    std::unique_ptr<Console> console = open_terminal_console(termination, &refusal);
     if (!console) {
-        std::fputs("GetStdHandle error\n", stdout);
+        const std::string message = no_console_message(refusal);
+        std::fputs(message.c_str(), stdout);
         std::fflush(stdout);
+        // Written into a file or a pipe, it would reach nobody.
+        if (!refusal.output_is_console) std::fputs(message.c_str(), stderr);
         return -1;
     }
     FlowResult result = run_main_flow(*console, termination, FlowSettings{});

@@ -71,6 +71,10 @@ private:
 
 }  // namespace
 
+std::string no_console_message(const ConsoleRefusal& refusal) {
+    return "GetStdHandle error: " + refusal.cause + "\n";
+}
+
 std::string result_text(const FlowResult& result) {
     std::string text = result.message;
     if (!result.written_path.empty())

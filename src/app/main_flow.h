@@ -7,6 +7,7 @@
 #include "channel/channel.h"
 
 class Console;
+struct ConsoleRefusal;
 class Termination;
 
 // What a run uses from outside; the defaults are those of the tool.
@@ -32,6 +33,10 @@ struct FlowResult {
 
 // The label of the result line that names the file written, in ISO 8859-1.
 constexpr char WRITTEN_LABEL[] = "Fichier cr\xE9\xE9:     ";
+
+// The line said when no console can be opened: the words the tool has always
+// said there, then the cause.
+std::string no_console_message(const ConsoleRefusal& refusal);
 
 // What a run leaves on the terminal once its screen is gone: the message, the
 // file written, the notes and the summary, each line ended, in the terminal's encoding.

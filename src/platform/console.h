@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/keys.h"
 #include "platform/screen_buffer.h"
@@ -57,7 +58,16 @@ private:
     bool input_ended_ = false;
 };
 
+// Why no console could be opened: the cause in a few words ("no terminal on
+// standard output", "TERM is not set"), and whether standard output is a
+// console the operator reads.
+struct ConsoleRefusal {
+    std::string cause;
+    bool output_is_console = false;
+};
+
 // Sets up the console on standard input and output, to be put back as it was
 // when the console is destroyed or the run is ended from outside. Returns null
-// when either is not a console (a terminal on Linux) or it cannot be used.
-std::unique_ptr<Console> open_terminal_console(Termination& termination);
+// when either is not a console (a terminal on Linux) or it cannot be used, and
+// then says why in `refusal`.
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal);

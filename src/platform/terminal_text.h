@@ -5,9 +5,9 @@
 #include <string_view>
 
 // ISO 8859-1 text as the terminal shows it outside the tool's screen. On Linux
-// in the character encoding of the current locale (LC_CTYPE): UTF-8 under a
-// UTF-8 locale, and under the C locale too, as the console draws it there; a
-// character the encoding lacks becomes '?'. On Windows in UTF-8, which
+// in the character encoding of the current locale (LC_CTYPE), as the console
+// draws it: a character the encoding lacks becomes its plain ASCII likeness
+// (the letter without its accent). On Windows in UTF-8, which
 // put_terminal_text gives a console as its characters.
 std::string terminal_text(std::string_view latin1);
 

@@ -21,7 +21,7 @@ run() {
     echo $? > "$WORK/code"
     [ -z "$(ls -A "$WORK/run")" ] || fail "$*: left files: $(ls -A "$WORK/run")"
 }
-expect() {  # arguments description, exit code, stdout (or "usage"), stderr (or "usage", "refused X")
+expect() {  # arguments description, exit code, stdout (or "usage"), stderr ("", "refused X" or the text)
     local what=$1 code=$2 out=$3 err=$4
     [ "$(cat "$WORK/code")" = "$code" ] || fail "$what: exit code $(cat "$WORK/code")"
     case $out in
@@ -36,6 +36,7 @@ expect() {  # arguments description, exit code, stdout (or "usage"), stderr (or 
                 || fail "$what: first line of standard error '$(head -1 "$WORK/err")'"
             sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
                 || fail "$what: no usage on standard error" ;;
+        *) [ "$(cat "$WORK/err")" = "$err" ] || fail "$what: standard error '$(cat "$WORK/err")'" ;;
     esac
 }
 
@@ -56,7 +57,9 @@ expect "--help extra" 2 "" "refused extra"
 run -h
 expect "-h" 2 "" "refused -h"
 
-# Without arguments nothing changes: no terminal is no terminal.
+# Without arguments nothing changes: no terminal is no terminal, and the
+# message, which names the cause, goes to standard error as well.
 run
-expect "no argument" 255 "GetStdHandle error" ""
+expect "no argument" 255 "GetStdHandle error: no terminal on standard output" \
+    "GetStdHandle error: no terminal on standard output"
 echo "PASS command_line"

@@ -2,8 +2,8 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 write_old_file
-# The C locale: the program must still draw é and è on this UTF-8 terminal.
-start_visor 130 30 "unset LC_ALL LC_CTYPE; export LANG=C;"
+# The locale from LANG alone: a UTF-8 one, whose é and è the program draws.
+start_visor 130 30 "unset LC_ALL LC_CTYPE; export LANG=C.UTF-8;"
 type_entries 0 210 300
 wait_for "Fichier créé" 180
 

@@ -125,31 +125,42 @@ expect_old_file
 expect_no_temporary
 echo "ok memory limit"
 
-# Standard output or input not a terminal, or no usable terminal type.
-check_not_a_terminal() {  # description, shell commands before, redirections, output file
+# Standard output or input not a terminal, or no usable terminal type: the
+# message names the cause, on the terminal, or on standard error as well when
+# standard output goes into a file.
+check_not_a_terminal() {  # description, shell commands before, redirections, output file, cause
+    local message="GetStdHandle error: $5"
     write_old_file
     start_visor 130 30 "$2" "" "$3"
     code=$(wait_exit)
     [ "$code" = 255 ] || fail "$1: exit code $code"
     if [ -n "$4" ]; then
-        [ "$(cat "$4")" = "GetStdHandle error" ] || fail "$1: message '$(cat "$4")'"
+        [ "$(cat "$4")" = "$message" ] || fail "$1: message '$(cat "$4")'"
         rm -f "$4"
-    else
-        expect_message "GetStdHandle error"
     fi
+    [ "$(screen_text | grep -cF -- "GetStdHandle")" = 1 ] || fail "$1: not one message shown"
+    expect_message "$message"
     expect_terminal_restored
     expect_old_file
     expect_no_temporary
     echo "ok $1"
 }
-check_not_a_terminal "standard output to a file" "" "> '$WORK/out.txt'" "$WORK/out.txt"
-check_not_a_terminal "standard input at end of file" "" "< /dev/null" ""
-check_not_a_terminal "TERM unset" "unset TERM;" "" ""
-check_not_a_terminal "TERM unknown" "export TERM=no-such-terminal;" "" ""
+check_not_a_terminal "standard output to a file" "" "> '$WORK/out.txt'" "$WORK/out.txt" \
+    "no terminal on standard output"
+check_not_a_terminal "standard input at end of file" "" "< /dev/null" "" \
+    "no terminal on standard input"
+check_not_a_terminal "TERM unset" "unset TERM;" "" "" "TERM is not set"
+check_not_a_terminal "TERM unknown" "export TERM=no-such-terminal;" "" "" \
+    'the terminal type "no-such-terminal" is unknown'
+check_not_a_terminal "TERM dumb" "export TERM=dumb;" "" "" \
+    'the terminal type "dumb" cannot move the cursor'
 
-# Without any terminal at all, as CI runs.
-( cd "$RUN" && "$VISOR" < /dev/null > "$WORK/out.txt" 2>&1 )
+# Without any terminal at all, as CI runs: on both outputs.
+( cd "$RUN" && "$VISOR" < /dev/null > "$WORK/out.txt" 2> "$WORK/err.txt" )
 code=$?
 [ "$code" = 255 ] || fail "no terminal: exit code $code"
-[ "$(cat "$WORK/out.txt")" = "GetStdHandle error" ] || fail "no terminal: $(cat "$WORK/out.txt")"
+for output in out err; do
+    [ "$(cat "$WORK/$output.txt")" = "GetStdHandle error: no terminal on standard output" ] \
+        || fail "no terminal: standard $output '$(cat "$WORK/$output.txt")'"
+done
 echo "PASS fault_matrix"

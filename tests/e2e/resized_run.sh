@@ -36,4 +36,16 @@ code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code"
 "$GCODE_DUMP" "$WORK/reference.g" 0 210 300
 cmp <(tail -n +2 "$RUN/zadudo0.g") <(tail -n +2 "$WORK/reference.g") || fail "file differs from the reference"
+# A terminal that reports a size of 0 x 0 has no known size: the screen is
+# drawn whole without a notice of a made-up size, and the first real size that
+# comes is followed.
+start_visor 130 30 "stty rows 0 cols 0;"
+wait_for "Entrez valeur calibrage plateau"
+check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
+screen_text | grep -qE "Agrandissez|Min" && fail "a notice for a size of 0 x 0"
+tmx resize-window -t t -x 100 -y 30
+wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 100 x 30)" 5
+tmx resize-window -t t -x 130 -y 30
+sleep 0.5
+screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
 echo "PASS resized_run"

@@ -66,6 +66,8 @@ out=$(tr -d '\r' < "$WORK/stdout")
 code=$?
 out=$(tr -d '\r' < "$WORK/stdout")
 [ "$code" = 255 ] || fail "visor.exe without a console: exit code $code (-1 expected)"
-[ "$out" = "GetStdHandle error" ] || fail "visor.exe without a console: '$out'"
+[ "$out" = "GetStdHandle error: no console on standard output" ] \
+    || fail "visor.exe without a console: '$out'"
+tr -d '\r' < "$WORK/err" | grep -qxF -- "$out" || fail "visor.exe without a console: not on standard error"
 [ -z "$(ls -A . | grep -v -x -e visor.exe -e README.txt)" ] || fail "left files: $(ls -A)"
 echo "PASS zip_package"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -94,12 +95,19 @@ TEST_F(OutputFileTest, LongWritesArriveWhole) {
     EXPECT_EQ(read_file(target), expected);
 }
 
+// In English, the system's reason too, whatever the operator's language.
 TEST_F(OutputFileTest, MissingDirectoryIsReported) {
-    OutputFile file(termination);
-    std::string error;
-    EXPECT_FALSE(file.create(path_text(dir / "missing" / "zadudo0.g"), 0, &error));
-    EXPECT_EQ(error, "Cannot create a temporary file in " + path_text(dir / "missing") + " for " +
-                         path_text(dir / "missing" / "zadudo0.g") + ": No such file or directory");
+    for (const char* locale : {"C", "fr_FR.UTF-8", "French_France.1252"}) {
+        if (!std::setlocale(LC_ALL, locale)) continue;  // not installed
+        OutputFile file(termination);
+        std::string error;
+        EXPECT_FALSE(file.create(path_text(dir / "missing" / "zadudo0.g"), 0, &error));
+        EXPECT_EQ(error, "Cannot create a temporary file in " + path_text(dir / "missing") +
+                             " for " + path_text(dir / "missing" / "zadudo0.g") +
+                             ": No such file or directory")
+            << locale;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 struct RoomCase {

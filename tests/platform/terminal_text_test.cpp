@@ -34,10 +34,14 @@ TEST_P(TerminalText, InTheLocalesEncoding) {
     EXPECT_EQ(terminal_text(""), "");
 }
 
-// The C locale is written as UTF-8, as the console draws it there.
+// A character set without accents gets the plain letters, as the console
+// draws them there; one with them gets its own bytes.
+const std::string PLAIN = "Duree a F300, visiere \177?y\n";
 INSTANTIATE_TEST_SUITE_P(Locales, TerminalText,
                          testing::Values(LocaleCase{"C.UTF-8", UTF8},
-                                         LocaleCase{"fr_FR.UTF-8", UTF8}, LocaleCase{"C", UTF8},
-                                         LocaleCase{"POSIX", UTF8}));
+                                         LocaleCase{"fr_FR.UTF-8", UTF8}, LocaleCase{"C", PLAIN},
+                                         LocaleCase{"POSIX", PLAIN},
+                                         LocaleCase{"fr_FR.ISO-8859-1", LATIN1},
+                                         LocaleCase{"fr_FR", LATIN1}));
 
 }  // namespace

@@ -102,6 +102,10 @@ public:
         return stack_.empty() ? 0 : stack_.back();
     }
     void close_console() override { console_.reset(); }
+    int unread_input() override {
+        int queued = 0;
+        return ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
+    }
 
 private:
     void type(const std::string& bytes) {
@@ -129,6 +133,8 @@ private:
                 const size_t end = output_.find('\a', start);
                 if (end == std::string::npos) break;
                 if (output_.compare(start, end + 1 - start, SYNC) == 0) note("sync");
+                if (output_.compare(start, 4, "\033]0;") == 0)
+                    note("title set " + output_.substr(start + 4, end - start - 4));
                 at = end + 1;
                 continue;
             }
@@ -162,6 +168,10 @@ private:
             note("pop", [&] {
                 if (!stack_.empty()) stack_.pop_back();
             });
+        } else if (final == 't' && parameters == "22;0") {
+            note("title push");
+        } else if (final == 't' && parameters == "23;0") {
+            note("title pop");
         } else if (parameters == "?1049") {
             if (final == 'h') note("alternate screen");
             if (final == 'l') note("main screen");

@@ -20,8 +20,8 @@ enum class TerminalAnswers {
 class PlayedTerminal : public ConsoleBackend {
 public:
     // What the console sent, in order: "query" (CSI ? u), "attributes query"
-    // (CSI c), "push N", "pop", "alternate screen", "main screen"; every byte
-    // written so far is read first.
+    // (CSI c), "push N", "pop", "alternate screen", "main screen", "title push",
+    // "title pop", "title set T"; every byte written so far is read first.
     virtual std::vector<std::string> log() = 0;
     // Returns once `entry` has been noted `count` times; false if it never is.
     virtual bool wait_for(const std::string& entry, int count = 1) = 0;
@@ -29,6 +29,9 @@ public:
     virtual uint32_t flags() = 0;
     // Destroys the console, as the end of the run does.
     virtual void close_console() = 0;
+    // How many typed bytes wait in the terminal's input, unread: what the
+    // shell would read next.
+    virtual int unread_input() = 0;
 };
 
 // `supported_flags`: the keyboard flags the terminal knows; a push sets only these.

@@ -20,6 +20,10 @@ public:
     // The console's input and its active screen buffer (HANDLE values).
     void* input() const { return input_; }
     void* output() const { return output_; }
+    // The standard output handle that joining the console gave this process,
+    // as a command interpreter hands it to a program it starts (under wine it
+    // follows the console's active screen buffer).
+    void* standard_output() const { return standard_output_; }
 
     // Writes the press and the release of a key into the input, as a keyboard does.
     void type_key(uint16_t virtual_key, char character);
@@ -41,4 +45,5 @@ private:
     bool attached_ = false;
     void* input_ = nullptr;
     void* output_ = nullptr;
+    void* standard_output_ = nullptr;
 };

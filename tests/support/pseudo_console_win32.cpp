@@ -104,6 +104,7 @@ PseudoConsole::PseudoConsole() : parts_(std::make_unique<Parts>()) {
     CloseHandle(from_holder);
     if (!attached_) return;
 
+    standard_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     input_ = open_console_file(L"CONIN$");
     output_ = open_console_file(L"CONOUT$");
     if (input_ == INVALID_HANDLE_VALUE || output_ == INVALID_HANDLE_VALUE) return;

@@ -3,8 +3,11 @@
 // Windows code pages have no counterpart here: the screen texts are ISO 8859-1
 // bytes, which are the first 256 Unicode code points, so each byte is drawn as
 // the wide character of the same value in whatever encoding the terminal's
-// locale uses. Window style (no resizing) has no counterpart either: a
-// terminal's window belongs to its emulator, so resizes are followed instead.
+// locale uses, or as its plain likeness where that encoding lacks it (under
+// the C locale, plain ASCII; the frame then uses the terminal's own line
+// drawing, which curses chooses outside a UTF-8 locale). Window style (no
+// resizing) has no counterpart either: a terminal's window belongs to its
+// emulator, so resizes are followed instead.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,7 @@
 
 #include "platform/console.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/plain_text.h"
 #include "platform/linux/size_notice.h"
 #include "platform/linux/terminal_console.h"
 #include "platform/linux/terminal_restore.h"
@@ -84,13 +89,17 @@ void on_continue(int) {
     continued_pending = 1;
 }
 
-// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags before
-// the shell has the terminal, then stops as it did before: through curses'
-// own handler, which gives the terminal its modes back, or at once.
+// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags and
+// the tool's title before the shell has the terminal, then stops as it did
+// before: through curses' own handler, which gives the terminal its modes
+// back, or at once.
 std::atomic<TerminalRestore*> stopping_restore{nullptr};
 struct sigaction stop_previous {};
 void on_stop(int signal_number) {
-    if (TerminalRestore* r = stopping_restore.load()) write_pop(*r);
+    if (TerminalRestore* r = stopping_restore.load()) {
+        write_pop(*r);
+        write_title_pop(*r);
+    }
     if (stop_previous.sa_handler != SIG_DFL && stop_previous.sa_handler != SIG_IGN) {
         stop_previous.sa_handler(signal_number);
         return;
@@ -113,6 +122,15 @@ void write_all(int fd, const char* text, size_t length) {
     (void)ignored;
 }
 
+// The terminal's size as the system knows it, from either descriptor; false
+// when it does not (a size of 0, as a serial line or some emulators report).
+bool system_size(int output_fd, int input_fd, winsize& size) {
+    for (int fd : {output_fd, input_fd}) {
+        if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return true;
+    }
+    return false;
+}
+
 long now_ns() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
@@ -133,7 +151,8 @@ class TerminalConsole final : public Console {
 public:
     TerminalConsole(Termination& termination, int input_fd, int output_fd)
         : termination_(termination), input_fd_(input_fd), output_fd_(output_fd) {}
-    bool open();
+    // False, with the cause in `why`, when the terminal cannot be used.
+    bool open(std::string& why);
     ~TerminalConsole() override;
 
     void set_title(const char* title) override;
@@ -152,6 +171,7 @@ private:
     void take_back_terminal();
     void draw_row(int row, int width);
     void draw_size_notice();
+    void choose_characters();
     cchar_t frame_character(int column, int row, short pair) const;
     enum class Input { TAKEN, TIMED_OUT, ENDED };
     Input pump_input(int timeout_ms);
@@ -159,6 +179,8 @@ private:
     bool raises_signal(const DecodedInput& input);
     void push_keyboard_flags();
     void pop_keyboard_flags();
+    void push_title();
+    void write_title();
     void release_keys_down();
 
     Termination& termination_;
@@ -177,7 +199,12 @@ private:
     bool cursor_visible_ = true;
     long last_present_ns_ = 0;
     bool colors_ = false;
+    wchar_t drawn_[256] = {};  // the character each ISO 8859-1 byte is drawn as
+    // The system knows the terminal's size: otherwise no size notice, whose
+    // size would be made up, until a resize tells it.
+    bool size_known_ = true;
     bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
+    std::string title_;             // the tool's title, set again after a stop
 
     // The keyboard protocol: queried, then pushed where the terminal answered,
     // then known to report releases (or not) from its answer to the push.
@@ -191,18 +218,25 @@ private:
     std::vector<DecodedInput> keys_down_;
 };
 
-bool TerminalConsole::open() {
-    if (!isatty(input_fd_) || !isatty(output_fd_)) return false;
+bool TerminalConsole::open(std::string& why) {
+    if (!isatty(output_fd_)) {
+        why = "no terminal on standard output";
+        return false;
+    }
+    if (!isatty(input_fd_)) {
+        why = "no terminal on standard input";
+        return false;
+    }
     const char* term = std::getenv("TERM");
-    if (!term || !*term) return false;
+    if (!term || !*term) {
+        why = "TERM is not set";
+        return false;
+    }
+    const std::string term_name = term;
+    why = "the terminal cannot be set up";
 
     std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-        if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)) {
-            std::setlocale(LC_CTYPE, "C.UTF-8");
-        }
-    }
+    choose_characters();
 
     // The modes as they are before curses changes them, restored on termination.
     restore_.fd = output_fd_;
@@ -217,6 +251,10 @@ bool TerminalConsole::open() {
         owns_files_ = true;
         if (!output_file_ || !input_file_) return false;
     }
+    if (!terminal_type_known(term, output_fd_)) {
+        why = "the terminal type \"" + term_name + "\" is unknown";
+        return false;
+    }
     terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
@@ -224,14 +262,26 @@ bool TerminalConsole::open() {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
+        why = "the terminal type \"" + term_name + "\" cannot move the cursor";
         return false;
     }
     // What a termination writes to undo the full-screen mode.
     const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                              capability("rmcup") + REPORTS_OFF + POP_TITLE;
+                              capability("rmcup") + REPORTS_OFF;
     const size_t length = std::min(reset.size(), sizeof restore_.reset);
     std::memcpy(restore_.reset, reset.data(), length);
     restore_.reset_length.store(length);
+
+    // Curses takes a size of 0 for none and falls back to the terminal type's
+    // (80 x 24): the layout is drawn whole instead, as nothing says it does not fit.
+    winsize size{};
+    size_known_ = system_size(output_fd_, input_fd_, size);
+    if (size_known_) {
+        resizeterm(size.ws_row, size.ws_col);
+    } else {
+        resizeterm(std::max(LAYOUT_ROWS, ScreenBuffer::HEIGHT),
+                   std::max(LAYOUT_COLUMNS, ScreenBuffer::WIDTH));
+    }
 
     cbreak();
     noecho();
@@ -250,7 +300,8 @@ bool TerminalConsole::open() {
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
     tcsetattr(input_fd_, TCSANOW, &modes);
     def_prog_mode();
-    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    std::memcpy(restore_.title_pop, POP_TITLE, sizeof POP_TITLE - 1);
+    push_title();
     write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
     write_all(output_fd_, KEYBOARD_QUERY, sizeof KEYBOARD_QUERY - 1);
     std::memcpy(restore_.pop, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
@@ -301,7 +352,10 @@ TerminalConsole::~TerminalConsole() {
         endwin();
         delscreen(terminal_);
         write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
-        write_all(output_fd_, POP_TITLE, sizeof POP_TITLE - 1);
+        write_title_pop(restore_);
+        // Keys typed during the run and not read are the tool's: the shell
+        // must not read them as a command.
+        tcflush(input_fd_, TCIFLUSH);
     }
     if (owns_files_) {
         if (output_file_) std::fclose(output_file_);
@@ -310,8 +364,19 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::set_title(const char* title) {
-    const std::string osc = std::string("\033]0;") + title + "\007";
+    title_ = title;
+    write_title();
+}
+
+void TerminalConsole::write_title() {
+    const std::string osc = "\033]0;" + title_ + "\007";
     write_all(output_fd_, osc.data(), osc.size());
+}
+
+// The operator's title goes on the terminal's title stack, to come back at the end.
+void TerminalConsole::push_title() {
+    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
+    restore_.title_pop_length.store(sizeof POP_TITLE - 1);
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
@@ -326,7 +391,8 @@ void TerminalConsole::screen_changed() {
 void TerminalConsole::follow_resize() {
     resize_pending = 0;
     winsize size{};
-    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (system_size(output_fd_, input_fd_, size)) {
+        size_known_ = true;
         resizeterm(size.ws_row, size.ws_col);
     }
     erase();
@@ -364,6 +430,11 @@ void TerminalConsole::take_back_terminal() {
         restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
         write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
     }
+    // The same for the title: the shell's goes on the stack, the tool's is set again.
+    if (restore_.title_pop_length.load() == 0) {
+        push_title();
+        if (!title_.empty()) write_title();
+    }
     if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
     // A program run meanwhile may have turned mouse reports on.
     const std::string modes =
@@ -382,7 +453,7 @@ void TerminalConsole::present() {
     for (int row = 0; row < height; ++row) {
         if (dirty & (1u << row)) draw_row(row, width);
     }
-    if (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS) draw_size_notice();
+    if (size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS)) draw_size_notice();
     refresh();
     if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
     if (answered_ && keyboard_ == Keyboard::QUERIED) {
@@ -424,15 +495,35 @@ void TerminalConsole::draw_row(int row, int width) {
             line[column] = frame_character(column, row, pair);
             continue;
         }
-        wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
-        if (cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) text[0] = L'?';
+        wchar_t text[2] = {drawn_[static_cast<unsigned char>(cell.ch)], 0};
         setcchar(&line[column], text, attributes, pair, nullptr);
     }
     mvadd_wchnstr(row, 0, line, width);
 }
 
+// Each byte as the locale's character set has it: itself, or its plain
+// likeness; '?' for a control character.
+void TerminalConsole::choose_characters() {
+    const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    for (int code = 0; code < 256; ++code) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            drawn_[code] = L'?';
+        } else if (unicode || std::wcrtomb(bytes, static_cast<wchar_t>(code), &state) !=
+                                  static_cast<size_t>(-1)) {
+            drawn_[code] = static_cast<wchar_t>(code);
+        } else {
+            drawn_[code] = static_cast<wchar_t>(plain_character(static_cast<unsigned char>(code)));
+        }
+    }
+}
+
 void TerminalConsole::draw_size_notice() {
-    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    for (wchar_t& c : notice) {
+        if (c >= 0 && c < 256) c = drawn_[c];
+    }
     attr_set(A_REVERSE, colors_ ? TEXT_ATTRIBUTE + 1 : 0, nullptr);
     mvaddnwstr(LINES - 1, 0, notice.c_str(), COLS);
     clrtoeol();
@@ -576,13 +667,15 @@ void TerminalConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination) {
-    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO);
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
+    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO, refusal);
 }
 
 std::unique_ptr<Console> open_terminal_console_on(Termination& termination, int input_fd,
-                                                  int output_fd) {
+                                                  int output_fd, ConsoleRefusal* refusal) {
     auto console = std::make_unique<TerminalConsole>(termination, input_fd, output_fd);
-    if (!console->open()) return nullptr;
-    return console;
+    std::string why;
+    if (console->open(why)) return console;
+    if (refusal) *refusal = {why, isatty(output_fd) != 0};
+    return nullptr;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/linux/error_text.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -91,7 +92,7 @@ std::string removed_folder(const std::string& path, const std::string& dir,
 }
 
 std::string describe(const char* what, const std::string& path, int error_number) {
-    return std::string(what) + " " + path + ": " + std::strerror(error_number);
+    return std::string(what) + " " + path + ": " + error_text(error_number);
 }
 
 std::string user_name(uid_t uid) {
@@ -190,7 +191,7 @@ std::string keep_attributes(int fd, const std::string& path, const struct stat& 
         ::fstat(fd, &made);
         note = "The new " + path + " belongs to " + owner_text(made.st_uid, made.st_gid) +
                ", not to " + owner_text(old.st_uid, old.st_gid) +
-               " as the previous one did: " + std::strerror(error_number) + ".";
+               " as the previous one did: " + error_text(error_number) + ".";
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
         char mode[8];
@@ -214,7 +215,7 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
         *err = removed_folder(path, dir, where);
     } else {
         *err = "Cannot create a temporary file in " + where + " for " + path + ": " +
-               std::strerror(error_number);
+               error_text(error_number);
     }
     return false;
 }
@@ -246,7 +247,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         *err = "Cannot create a temporary file in " + folder_.native() + " for " + path_ + ": " +
-               std::strerror(errno);
+               error_text(errno);
         return false;
     }
     lock_ = folder;
@@ -346,7 +347,7 @@ bool OutputFile::open_temporary(std::string* err) {
             temp_name_.clear();
             temp_path_.clear();
             *err = "Cannot create a temporary file in " + folder_.native() + " for " + path_ +
-                   ": " + std::strerror(error_number);
+                   ": " + error_text(error_number);
             return false;
         }
     }

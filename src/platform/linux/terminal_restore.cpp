@@ -23,10 +23,17 @@ bool write_pop(TerminalRestore& r) {
     return length != 0;
 }
 
+bool write_title_pop(TerminalRestore& r) {
+    const size_t length = r.title_pop_length.exchange(0);
+    write_without_blocking(r.fd, r.title_pop, length);
+    return length != 0;
+}
+
 void restore_terminal(void* context) {
     auto* r = static_cast<TerminalRestore*>(context);
     write_pop(*r);
     write_without_blocking(r->fd, r->reset, r->reset_length.load());
+    write_title_pop(*r);
     tcflush(r->fd, TCIFLUSH);
     tcsetattr(r->fd, TCSANOW, &r->modes);
 }

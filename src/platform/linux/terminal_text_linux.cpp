@@ -1,18 +1,16 @@
 #include <langinfo.h>
 
 #include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
+#include "platform/linux/plain_text.h"
 #include "platform/terminal_text.h"
 
 namespace {
 
 bool writes_utf8() {
-    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)) return true;
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
@@ -34,7 +32,7 @@ std::string terminal_text(std::string_view latin1) {
         } else {
             const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
             if (n == static_cast<size_t>(-1)) {
-                out += '?';
+                out += plain_character(code);
                 state = std::mbstate_t{};
             } else {
                 out.append(bytes, n);

@@ -7,6 +7,9 @@
 
 #include "platform/keys.h"
 
+// Last: its capability names are macros.
+#include <term.h>
+
 std::vector<TerminalKeyString> terminfo_key_strings() {
     static const struct {
         const char* capability;
@@ -21,4 +24,11 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
         if (s != nullptr && s != not_string && *s != '\0') strings.push_back({s, k.key});
     }
     return strings;
+}
+
+bool terminal_type_known(const char* term, int fd) {
+    int status = 0;
+    if (setupterm(term, fd, &status) != OK) return false;
+    del_curterm(set_curterm(nullptr));
+    return true;
 }

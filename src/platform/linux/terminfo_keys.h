@@ -9,3 +9,7 @@
 // description gives them, with their virtual-key codes; keys it leaves out are
 // not listed.
 std::vector<TerminalKeyString> terminfo_key_strings();
+
+// Whether the terminfo database describes the terminal type `term`; nothing
+// stays set up. Asked before newterm, which cannot fail without a leak.
+bool terminal_type_known(const char* term, int fd);

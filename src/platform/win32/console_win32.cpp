@@ -18,6 +18,7 @@
 
 #include "platform/console.h"
 #include "platform/termination.h"
+#include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_console.h"
 
@@ -37,7 +38,12 @@ constexpr SHORT MIN_HEIGHT = ScreenBuffer::HEIGHT;
 // by the destructor or, on a control event, by the control handler's thread.
 struct ConsoleRestore {
     HANDLE input = INVALID_HANDLE_VALUE;
-    HANDLE output = INVALID_HANDLE_VALUE;  // the operator's screen buffer
+    HANDLE output = INVALID_HANDLE_VALUE;  // standard output
+    // The screen buffer active at the start, made active again at the end.
+    // Standard output may not do: where it is the console's current output
+    // (wine), it follows the active buffer, the tool's, and a command
+    // interpreter's next output would land on the tool's screen.
+    HANDLE screen = INVALID_HANDLE_VALUE;
     DWORD input_mode = 0;
     UINT input_code_page = 0;
     UINT output_code_page = 0;
@@ -47,7 +53,7 @@ struct ConsoleRestore {
 };
 
 void put_back(const ConsoleRestore& r) {
-    SetConsoleActiveScreenBuffer(r.output);
+    SetConsoleActiveScreenBuffer(r.screen != INVALID_HANDLE_VALUE ? r.screen : r.output);
     // Quick-edit and insert mode are only set back with the flag that allows it.
     DWORD input_mode = r.input_mode;
     if (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE))
@@ -59,18 +65,32 @@ void put_back(const ConsoleRestore& r) {
     if (r.window) SetWindowLongA(r.window, GWL_STYLE, r.window_style);
 }
 
-// The cleanup on a control event: the keys typed for the tool are dropped, so
-// that the command interpreter does not read them, and the console is put back.
-void put_back_on_termination(void* context) {
-    const auto* r = static_cast<const ConsoleRestore*>(context);
-    FlushConsoleInputBuffer(r->input);
-    put_back(*r);
+// However the run ends, the keys typed for the tool are dropped, so that the
+// command interpreter does not read them, and the console is put back.
+void give_back(const ConsoleRestore& r) {
+    FlushConsoleInputBuffer(r.input);
+    put_back(r);
 }
 
+// The cleanup on a control event.
+void put_back_on_termination(void* context) {
+    give_back(*static_cast<const ConsoleRestore*>(context));
+}
+
+// The whole title, however long: read again into a larger buffer for as long
+// as it fills the buffer (a title that does not fit is cut, or not read).
 std::wstring console_title() {
-    std::wstring title(1024, L'\0');
-    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
-    return title;
+    constexpr DWORD MOST = 1u << 20;
+    for (DWORD size = 1024;; size *= 2) {
+        std::wstring title(size, L'\0');
+        const DWORD length = GetConsoleTitleW(title.data(), size);
+        const bool filled =
+            length == 0 ? GetLastError() == ERROR_INSUFFICIENT_BUFFER : length >= size - 1;
+        if (!filled || size >= MOST) {
+            title.resize(std::min(length, size));
+            return title;
+        }
+    }
 }
 
 // Keys that alone do not end the final wait, as they end no "pause" either:
@@ -135,7 +155,8 @@ public:
         restore_.input = input;
         restore_.output = output;
     }
-    bool open();
+    // False, with the cause in `why`, when the console cannot be used.
+    bool open(std::string& why);
     ~WindowsConsole() override;
 
     void set_title(const char* title) override;
@@ -166,16 +187,24 @@ private:
     WORD repeats_left_ = 0;
 };
 
-bool WindowsConsole::open() {
+bool WindowsConsole::open(std::string& why) {
     DWORD output_mode = 0;
-    if (!GetConsoleMode(restore_.input, &restore_.input_mode) ||
-        !GetConsoleMode(restore_.output, &output_mode))
+    if (!GetConsoleMode(restore_.output, &output_mode)) {
+        why = "no console on standard output";
         return false;
+    }
+    if (!GetConsoleMode(restore_.input, &restore_.input_mode)) {
+        why = "no console on standard input";
+        return false;
+    }
     restore_.input_code_page = GetConsoleCP();
     restore_.output_code_page = GetConsoleOutputCP();
     restore_.title = console_title();
     restore_.window = GetConsoleWindow();
     if (restore_.window) restore_.window_style = GetWindowLongA(restore_.window, GWL_STYLE);
+    restore_.screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_CURSOR_INFO cursor{};
     if (GetConsoleCursorInfo(restore_.output, &cursor)) cursor_size_ = cursor.dwSize;
     restore_registration_ = termination_.add(put_back_on_termination, &restore_);
@@ -191,7 +220,10 @@ bool WindowsConsole::open() {
     screen_buffer_ =
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (screen_buffer_ == INVALID_HANDLE_VALUE) return false;
+    if (screen_buffer_ == INVALID_HANDLE_VALUE) {
+        why = "the console cannot make a screen buffer: " + error_text(GetLastError());
+        return false;
+    }
     // As large as the window, and at least as large as the screen the tool draws.
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen_buffer_, &info);
@@ -204,17 +236,22 @@ bool WindowsConsole::open() {
     FillConsoleOutputCharacterW(screen_buffer_, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(screen_buffer_, TEXT_ATTRIBUTE, cells, COORD{0, 0}, &done);
     SetConsoleTextAttribute(screen_buffer_, TEXT_ATTRIBUTE);
-    if (!SetConsoleActiveScreenBuffer(screen_buffer_)) return false;
+    if (!SetConsoleActiveScreenBuffer(screen_buffer_)) {
+        why = "the console cannot show a screen buffer: " + error_text(GetLastError());
+        return false;
+    }
     screen_.clear();
     return true;
 }
 
-// The registration goes with the members, after the console is put back: a
-// control event in between puts it back once more, which does no harm.
+// A control event between the giving back and the clearing of the
+// registration puts the console back once more, which does no harm.
 WindowsConsole::~WindowsConsole() {
     if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
-    if (changed_) put_back(restore_);
+    if (changed_) give_back(restore_);
+    restore_registration_.clear();  // before the handles it uses are closed
     if (screen_buffer_ != INVALID_HANDLE_VALUE) CloseHandle(screen_buffer_);
+    if (restore_.screen != INVALID_HANDLE_VALUE) CloseHandle(restore_.screen);
 }
 
 void WindowsConsole::set_title(const char* title) {
@@ -299,13 +336,17 @@ void WindowsConsole::wait_for_key() {
 
 }  // namespace
 
-std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output) {
+std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output,
+                                         ConsoleRefusal* refusal) {
     auto console = std::make_unique<WindowsConsole>(termination, input, output);
-    if (!console->open()) return nullptr;
-    return console;
+    std::string why;
+    if (console->open(why)) return console;
+    DWORD mode = 0;
+    if (refusal) *refusal = {why, GetConsoleMode(output, &mode) != 0};
+    return nullptr;
 }
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination) {
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
     return open_console_on(termination, GetStdHandle(STD_INPUT_HANDLE),
-                           GetStdHandle(STD_OUTPUT_HANDLE));
+                           GetStdHandle(STD_OUTPUT_HANDLE), refusal);
 }

@@ -1,6 +1,8 @@
 // The terminal console's own key handling, on a pseudo-terminal: what the
 // console contract cannot say, since only a terminal sends bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "console/number_field.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/linux/terminal_console.h"
 #include "platform/termination.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
@@ -80,6 +83,139 @@ TEST_F(TerminalConsole, AFlushKeepsAReplyThatIsStillComing) {
     const KeyEvent e = next_event();
     EXPECT_EQ(e.virtual_key, vk::DIGIT_0 + 5);
     EXPECT_TRUE(e.key_down);
+}
+
+// Without a usable terminal the console says why, and whether standard output
+// is a terminal that shows it.
+TEST(TerminalConsoleOpen, SaysWhyItCannot) {
+    enum End { TERMINAL, PIPE };
+    const struct {
+        End input;
+        End output;
+        const char* term;  // null: TERM not set
+        const char* cause;
+        bool output_is_console;
+    } cases[] = {
+        {TERMINAL, PIPE, "xterm-256color", "no terminal on standard output", false},
+        {PIPE, PIPE, "xterm-256color", "no terminal on standard output", false},
+        {PIPE, TERMINAL, "xterm-256color", "no terminal on standard input", true},
+        {TERMINAL, TERMINAL, nullptr, "TERM is not set", true},
+        {TERMINAL, TERMINAL, "", "TERM is not set", true},
+        {TERMINAL, TERMINAL, "no-such-terminal",
+         "the terminal type \"no-such-terminal\" is unknown", true},
+        {TERMINAL, TERMINAL, "dumb", "the terminal type \"dumb\" cannot move the cursor", true},
+    };
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const char* saved_term = std::getenv("TERM");
+    const std::string term_before = saved_term ? saved_term : "";
+    for (const auto& c : cases) {
+        if (c.term)
+            setenv("TERM", c.term, 1);
+        else
+            unsetenv("TERM");
+        Termination termination;
+        ConsoleRefusal refusal;
+        auto console =
+            open_terminal_console_on(termination, c.input == TERMINAL ? terminal : pipe_ends[0],
+                                     c.output == TERMINAL ? terminal : pipe_ends[1], &refusal);
+        EXPECT_EQ(console, nullptr) << c.cause;
+        EXPECT_EQ(refusal.cause, c.cause);
+        EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
+    }
+    if (saved_term)
+        setenv("TERM", term_before.c_str(), 1);
+    else
+        unsetenv("TERM");
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    close(terminal);
+    close(master);
+}
+
+// Keys typed during the run and never read are dropped however the run ends,
+// so that the shell does not run them as a command.
+TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
+    const struct {
+        const char* name;
+        bool by_termination;
+    } cases[] = {{"at the end", false}, {"on termination", true}};
+    for (const auto& c : cases) {
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::NOTHING);
+        ASSERT_TRUE(terminal) << "the console cannot be opened";
+        const std::string typed = "xecho TYPED\r";
+        terminal->send_bytes(typed);
+        terminal->wait_until_pending(static_cast<int>(typed.size()));
+        ASSERT_GT(terminal->unread_input(), 0) << c.name;
+        if (c.by_termination) termination.run_cleanups();
+        terminal->close_console();
+        EXPECT_EQ(terminal->unread_input(), 0) << c.name;
+    }
+}
+
+void ignore_stop(int) {}
+
+// A stop from the keyboard gives the shell the operator's title, and the
+// continue takes the tool's back; at the end the operator's title comes back
+// once, whether the tool or its termination gives it.
+TEST(TerminalConsoleStop, GivesTheOperatorsTitleBackUntilTheContinue) {
+    const struct {
+        const char* name;
+        int stops;
+        bool continued;
+        bool by_termination;
+    } cases[] = {
+        {"stopped and continued", 1, true, false},
+        {"stopped twice", 2, true, false},
+        {"ended while stopped", 1, false, true},
+        {"never stopped, ended from outside", 0, false, true},
+    };
+    // Where the stop goes on to a handler of the program's own, this one, the
+    // process does not stop.
+    struct sigaction mine {};
+    mine.sa_handler = ignore_stop;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction before {};
+    sigaction(SIGTSTP, &mine, &before);
+    for (const auto& c : cases) {
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::NOTHING);
+        ASSERT_TRUE(terminal) << "the console cannot be opened";
+        terminal->console().set_title("Tolvarinecraft | Norva");
+        for (int i = 0; i < c.stops; ++i) {
+            std::raise(SIGTSTP);
+            if (c.continued) {
+                std::raise(SIGCONT);
+                terminal->console().sleep_ms(0);  // the console takes the terminal back
+            }
+        }
+        if (c.by_termination) termination.run_cleanups();
+        terminal->close_console();
+        std::vector<std::string> titles;
+        for (const std::string& entry : terminal->log()) {
+            if (entry.rfind("title", 0) == 0) titles.push_back(entry);
+        }
+        std::vector<std::string> expected = {"title push", "title set Tolvarinecraft | Norva"};
+        for (int i = 0; i < c.stops; ++i) {
+            expected.push_back("title pop");
+            if (c.continued) {
+                expected.push_back("title push");
+                expected.push_back("title set Tolvarinecraft | Norva");
+            }
+        }
+        if (c.continued || c.stops == 0) expected.push_back("title pop");
+        EXPECT_EQ(titles, expected) << c.name;
+    }
+    sigaction(SIGTSTP, &before, nullptr);
 }
 
 // A terminal that speaks the kitty keyboard protocol, and one that does not.

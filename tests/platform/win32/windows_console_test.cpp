@@ -62,8 +62,9 @@ ConsoleState console_state(HANDLE input) {
     s.input_code_page = GetConsoleCP();
     s.output_code_page = GetConsoleOutputCP();
     GetConsoleMode(input, &s.input_mode);
-    wchar_t title[256] = {};
-    s.title = std::wstring(title, GetConsoleTitleW(title, 256));
+    std::wstring title(8192, L'\0');
+    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+    s.title = title;
     s.window_style = GetConsoleWindow() ? GetWindowLongA(GetConsoleWindow(), GWL_STYLE) : 0;
     const std::wstring first = screen_text(0, 0, 1);
     s.first_cell = first.empty() ? 0 : first[0];
@@ -95,11 +96,30 @@ struct WindowsConsole : testing::Test {
     std::unique_ptr<Console> console;
 };
 
+// Only on console handles; otherwise it says which one is not, and whether
+// standard output is a console that shows the message.
 TEST(WindowsConsoleOpen, OnlyOnConsoleHandles) {
+    PseudoConsole pseudo;
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
     Termination termination;
     HANDLE read_end = nullptr, write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-    EXPECT_EQ(open_console_on(termination, read_end, write_end), nullptr);
+    const struct {
+        HANDLE input;
+        HANDLE output;
+        const char* cause;
+        bool output_is_console;
+    } cases[] = {
+        {read_end, write_end, "no console on standard output", false},
+        {pseudo.input(), write_end, "no console on standard output", false},
+        {read_end, pseudo.output(), "no console on standard input", true},
+    };
+    for (const auto& c : cases) {
+        ConsoleRefusal refusal;
+        EXPECT_EQ(open_console_on(termination, c.input, c.output, &refusal), nullptr) << c.cause;
+        EXPECT_EQ(refusal.cause, c.cause);
+        EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
+    }
     CloseHandle(read_end);
     CloseHandle(write_end);
 }
@@ -129,6 +149,8 @@ TEST_F(WindowsConsole, TakesTheConsoleForTheTool) {
 struct GivingBack {
     const char* name;
     bool by_termination;
+    bool on_standard_output;  // the console opened on the handle a command interpreter gives
+    size_t title_length = 0;  // the operator's title made this long, when not 0
 };
 
 class WindowsConsoleGivenBack : public WindowsConsole,
@@ -137,23 +159,43 @@ class WindowsConsoleGivenBack : public WindowsConsole,
 // As the run ends, or from the control handler when it is ended from outside:
 // every setting as it was, and the operator's screen with its text.
 TEST_P(WindowsConsoleGivenBack, AsItWas) {
+    if (GetParam().title_length != 0) {
+        console.reset();
+        std::wstring title;
+        while (title.size() < GetParam().title_length) title += L"C:\\Users\\op\\";
+        title.resize(GetParam().title_length);
+        SetConsoleTitleW(title.c_str());
+        before = console_state(pseudo.input());
+        ASSERT_EQ(before.title.size(), GetParam().title_length) << "the console cut it";
+        console = open_console_on(termination, pseudo.input(), pseudo.output());
+    }
+    if (GetParam().on_standard_output) {
+        console.reset();
+        console = open_console_on(termination, pseudo.input(), pseudo.standard_output());
+        ASSERT_TRUE(console) << "the console cannot be opened on standard output";
+    }
     console->set_title("Tolvarinecraft | Norva");
     console->set_cursor_visible(false);
     console->write("x", 1);
     pseudo.type_key('7', '7');
     if (GetParam().by_termination) {
         termination.run_cleanups();
-        EXPECT_EQ(pseudo.pending(), 0) << "keys typed for the tool are dropped";
     } else {
         console.reset();
     }
+    EXPECT_EQ(pseudo.pending(), 0) << "keys typed for the tool are dropped";
     EXPECT_EQ(console_state(pseudo.input()), before);
     EXPECT_EQ(screen_text(0, 0, 4), L"C:\\>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsConsoleGivenBack,
-                         testing::Values(GivingBack{"at_the_end", false},
-                                         GivingBack{"on_termination", true}),
+                         testing::Values(GivingBack{"at_the_end", false, false},
+                                         GivingBack{"on_termination", true, false},
+                                         GivingBack{"at_the_end_on_standard_output", false, true},
+                                         GivingBack{"on_termination_on_standard_output", true,
+                                                    true},
+                                         GivingBack{"with_a_long_title", false, false, 3000},
+                                         GivingBack{"with_a_title_of_1023", false, false, 1023}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Cells with their ISO 8859-1 letters and attributes; grid-line cells as
