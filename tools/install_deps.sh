@@ -86,13 +86,20 @@ if [ ${#absent[@]} -gt 0 ]; then
     exit 1
 fi
 
-# The locale test's decimal comma needs the French locale.
-if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+# The locale tests need the French locales: the decimal comma (UTF-8), and a
+# character set without line drawing or UTF-8 (ISO 8859-1).
+french_locales_missing() {
+    ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$' ||
+        ! locale -a 2>/dev/null | grep -qi '^fr_FR\.iso-\?8859-\?1$'
+}
+if [ "${1:-}" = --tests ] && french_locales_missing; then
     if can_be_root; then
-        as_root sh -c "grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' >> /etc/locale.gen"
+        for line in 'fr_FR.UTF-8 UTF-8' 'fr_FR ISO-8859-1'; do
+            as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >> /etc/locale.gen"
+        done
         as_root locale-gen >/dev/null
     else
-        echo "Note: the fr_FR.UTF-8 locale is missing, so the decimal-comma test will be skipped." >&2
-        echo "    As root: echo 'fr_FR.UTF-8 UTF-8' >> /etc/locale.gen && locale-gen" >&2
+        echo "Note: the French locales are missing, so the locale tests will be skipped." >&2
+        echo "    As root: printf 'fr_FR.UTF-8 UTF-8\\nfr_FR ISO-8859-1\\n' >> /etc/locale.gen && locale-gen" >&2
     fi
 fi
