@@ -22,6 +22,8 @@ echo "=== tmpfs ==="
 shm=/dev/shm
 if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
+    # Open to all as /tmp is: some tests run part of themselves as another user.
+    chmod 1777 "$tmp"
     trap 'rm -rf "$tmp"' EXIT
     THREADED='ThreadPipe|ProcessorSharing|SendLine|ReceiveLines|MainFlow'
     TMPDIR=$tmp ctest --preset release -L unit
