@@ -46,7 +46,7 @@ namespace {
 
 constexpr int LAYOUT_COLUMNS = 119;
 constexpr int LAYOUT_ROWS = 22;
-constexpr long FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
+constexpr int64_t FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
 // Only while waiting for the last key: how long the rest of a key's bytes may
 // take after an ESC, a lone ESC being the Escape key. While the values are
@@ -131,20 +131,23 @@ bool system_size(int output_fd, int input_fd, winsize& size) {
     return false;
 }
 
-long now_ns() {
+int64_t now_ns() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-// tigetstr answers (char*)-1 for a name that is not a string capability.
-bool valid_capability(const char* s) {
-    return s != nullptr && s != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+// A stream on a copy of `fd`, or null; the copy is closed when no stream can be made on it.
+FILE* stream_on_copy(int fd, const char* mode) {
+    const int copy = dup(fd);
+    if (copy < 0) return nullptr;
+    FILE* stream = fdopen(copy, mode);
+    if (!stream) ::close(copy);
+    return stream;
 }
 
 std::string capability(const char* name) {
-    const char* s = tigetstr(const_cast<char*>(name));
-    return valid_capability(s) ? s : "";
+    return terminfo_string(name);
 }
 
 class TerminalConsole final : public Console {
@@ -197,7 +200,12 @@ private:
     termios program_modes_{};  // as the first drawing left them: curses sets some lazily
     bool program_modes_saved_ = false;
     bool cursor_visible_ = true;
-    long last_present_ns_ = 0;
+    int64_t last_present_ns_ = 0;
+    // The handlers of a resize and a continue before the console's own, put
+    // back when it closes.
+    struct sigaction resize_previous_ {};
+    struct sigaction continue_previous_ {};
+    bool handlers_installed_ = false;
     bool colors_ = false;
     wchar_t drawn_[256] = {};  // the character each ISO 8859-1 byte is drawn as
     // The system knows the terminal's size: otherwise no size notice, whose
@@ -246,8 +254,8 @@ bool TerminalConsole::open(std::string& why) {
         output_file_ = stdout;
         input_file_ = stdin;
     } else {
-        output_file_ = fdopen(dup(output_fd_), "w");
-        input_file_ = fdopen(dup(input_fd_), "r");
+        output_file_ = stream_on_copy(output_fd_, "w");
+        input_file_ = stream_on_copy(input_fd_, "r");
         owns_files_ = true;
         if (!output_file_ || !input_file_) return false;
     }
@@ -258,7 +266,7 @@ bool TerminalConsole::open(std::string& why) {
     terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
-    if (!valid_capability(tigetstr(const_cast<char*>("cup")))) {
+    if (capability("cup").empty()) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
@@ -323,9 +331,10 @@ bool TerminalConsole::open(std::string& why) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_resize;
-    sigaction(SIGWINCH, &action, nullptr);
+    sigaction(SIGWINCH, &action, &resize_previous_);
     action.sa_handler = on_continue;
-    sigaction(SIGCONT, &action, nullptr);
+    sigaction(SIGCONT, &action, &continue_previous_);
+    handlers_installed_ = true;
     // Where a stop from the keyboard is not ignored (by a shell without job control).
     struct sigaction stop {};
     if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) {
@@ -342,6 +351,10 @@ bool TerminalConsole::open(std::string& why) {
 }
 
 TerminalConsole::~TerminalConsole() {
+    if (handlers_installed_) {
+        sigaction(SIGWINCH, &resize_previous_, nullptr);
+        sigaction(SIGCONT, &continue_previous_, nullptr);
+    }
     if (stop_installed_) {
         sigaction(SIGTSTP, &stop_previous, nullptr);
         stopping_restore.store(nullptr);

@@ -5,10 +5,20 @@
 #endif
 #include <curses.h>
 
+#include <utility>
+
 #include "platform/keys.h"
 
 // Last: its capability names are macros.
 #include <term.h>
+
+std::string terminfo_string(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    // tigetstr answers (char*)-1 for a name that is not a string capability.
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+        return "";  // NOLINT(performance-no-int-to-ptr)
+    return s;
+}
 
 std::vector<TerminalKeyString> terminfo_key_strings() {
     static const struct {
@@ -18,10 +28,8 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
         {"kbs", vk::BACK}, {"kdch1", vk::DELETE_KEY}, {"kent", vk::RETURN}, {"kb2", vk::CLEAR}};
     std::vector<TerminalKeyString> strings;
     for (const auto& k : KEYS) {
-        const char* s = tigetstr(const_cast<char*>(k.capability));
-        // tigetstr answers (char*)-1 for a name that is not a string capability.
-        const char* not_string = reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
-        if (s != nullptr && s != not_string && *s != '\0') strings.push_back({s, k.key});
+        std::string s = terminfo_string(k.capability);
+        if (!s.empty()) strings.push_back({std::move(s), k.key});
     }
     return strings;
 }

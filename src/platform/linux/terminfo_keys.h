@@ -1,8 +1,13 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
+
+// The string capability `name` of the terminal set up in curses, empty when
+// its description has none.
+std::string terminfo_string(const char* name);
 
 // The strings the terminal set up in curses (newterm or setupterm) sends for
 // Backspace, Delete, keypad Enter and the keypad's centre key, as its terminfo

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
@@ -158,6 +159,34 @@ TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
         if (c.by_termination) termination.run_cleanups();
         terminal->close_console();
         EXPECT_EQ(terminal->unread_input(), 0) << c.name;
+    }
+}
+
+void program_handler(int) {}
+
+// The handlers the console installs for a resize and a continue go when it
+// closes, and those the program had come back.
+TEST(TerminalConsoleEnd, PutsBackTheSignalHandlersItFound) {
+    struct sigaction mine {};
+    sigemptyset(&mine.sa_mask);
+    mine.sa_handler = program_handler;
+    struct sigaction before[2]{};
+    const int signals[] = {SIGWINCH, SIGCONT};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(signals[i], &mine, &before[i]), 0);
+    {
+        Termination termination;
+        std::unique_ptr<PlayedTerminal> terminal =
+            play_terminal(termination, TerminalAnswers::NOTHING);
+        ASSERT_TRUE(terminal) << "the console cannot be opened";
+        struct sigaction during {};
+        sigaction(SIGWINCH, nullptr, &during);
+        EXPECT_NE(during.sa_handler, program_handler) << "the console follows resizes";
+        terminal->close_console();
+    }
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction after {};
+        sigaction(signals[i], &before[i], &after);
+        EXPECT_EQ(after.sa_handler, program_handler) << strsignal(signals[i]);
     }
 }
 
