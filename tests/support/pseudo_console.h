@@ -9,7 +9,8 @@
 // included. Key events are written into its input; its screen reads back.
 class PseudoConsole {
 public:
-    PseudoConsole();
+    // A console of `columns` x `rows`, as a terminal window of that size gives.
+    explicit PseudoConsole(short columns = 130, short rows = 30);
     // Leaves the console and closes it, and gives back the standard handles.
     ~PseudoConsole();
     PseudoConsole(const PseudoConsole&) = delete;

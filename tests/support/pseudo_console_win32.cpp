@@ -32,7 +32,7 @@ struct PseudoConsole::Parts {
 
 // The process joins a console by the id of a process in it: a holder started
 // in the pseudo console keeps it until this process is in.
-PseudoConsole::PseudoConsole() : parts_(std::make_unique<Parts>()) {
+PseudoConsole::PseudoConsole(short columns, short rows) : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.saved_input = GetStdHandle(STD_INPUT_HANDLE);
     p.saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -43,7 +43,7 @@ PseudoConsole::PseudoConsole() : parts_(std::make_unique<Parts>()) {
     if (!CreatePipe(&console_input, &p.keyboard_side, nullptr, 0)) return;
     if (!CreatePipe(&screen_side, &console_output, nullptr, 0)) return;
     const HRESULT made =
-        CreatePseudoConsole(COORD{130, 30}, console_input, console_output, 0, &p.console);
+        CreatePseudoConsole(COORD{columns, rows}, console_input, console_output, 0, &p.console);
     CloseHandle(console_input);
     CloseHandle(console_output);
     if (FAILED(made)) return;

@@ -36,16 +36,14 @@
 #include "platform/console.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/plain_text.h"
-#include "platform/linux/size_notice.h"
 #include "platform/linux/terminal_console.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminfo_keys.h"
+#include "platform/size_notice.h"
 #include "platform/termination.h"
 
 namespace {
 
-constexpr int LAYOUT_COLUMNS = 119;
-constexpr int LAYOUT_ROWS = 22;
 constexpr int64_t FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a second
 
 // Only while waiting for the last key: how long the rest of a key's bytes may

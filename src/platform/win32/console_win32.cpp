@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/size_notice.h"
 #include "platform/termination.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
@@ -33,6 +35,14 @@ constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);  // about 60 fram
 constexpr DWORD TOOL_INPUT_MODE = ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS;
 constexpr SHORT MIN_WIDTH = ScreenBuffer::WIDTH;
 constexpr SHORT MIN_HEIGHT = ScreenBuffer::HEIGHT;
+// The window asked for: the whole screen, as large as a new console opens.
+constexpr SHORT WANTED_WINDOW_WIDTH = ScreenBuffer::WIDTH;
+constexpr SHORT WANTED_WINDOW_HEIGHT = 30;
+// Black on grey: the notice stands out from the screen, as in reverse video.
+constexpr WORD NOTICE_ATTRIBUTE = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+// While the notice shows, how often the window's size is read again as the
+// tool waits for a key: resizing the window sends the tool no event.
+constexpr DWORD WINDOW_CHECK_MS = 200;
 
 // What the tool changes in the operator's console, as it was, to be put back
 // by the destructor or, on a control event, by the control handler's thread.
@@ -50,10 +60,16 @@ struct ConsoleRestore {
     std::wstring title;
     HWND window = nullptr;
     LONG window_style = 0;
+    // The part of the starting screen buffer the window showed.
+    SMALL_RECT window_area{};
+    bool window_area_known = false;
 };
 
 void put_back(const ConsoleRestore& r) {
-    SetConsoleActiveScreenBuffer(r.screen != INVALID_HANDLE_VALUE ? r.screen : r.output);
+    const HANDLE screen = r.screen != INVALID_HANDLE_VALUE ? r.screen : r.output;
+    SetConsoleActiveScreenBuffer(screen);
+    // The window takes back its size and place, which the tool's screen changed.
+    if (r.window_area_known) SetConsoleWindowInfo(screen, TRUE, &r.window_area);
     // Quick-edit and insert mode are only set back with the flag that allows it.
     DWORD input_mode = r.input_mode;
     if (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE))
@@ -172,6 +188,9 @@ protected:
 private:
     void present();
     void draw_row(int row);
+    void enlarge_window(COORD buffer_size);
+    void follow_window();
+    void draw_size_notice();
 
     Termination& termination_;
     ConsoleRestore restore_;
@@ -185,7 +204,26 @@ private:
     // folded into one record), given out one press per read.
     KeyEvent repeated_{};
     WORD repeats_left_ = 0;
+    // The window's part of the tool's screen buffer, and whether it shows the
+    // whole layout; when not, the notice is on its last row.
+    SMALL_RECT window_area_{};
+    bool whole_layout_shown_ = false;
+    bool changed_style_ = false;
+    bool notice_shown_ = false;
+    COORD notice_place_{};
 };
+
+// A window extent at least `wanted` (when `largest`, 0 for unknown, allows
+// it), never smaller than it is now, and within the buffer.
+SHORT window_extent(SHORT now, SHORT wanted, SHORT largest, SHORT buffer) {
+    const SHORT target = largest > 0 ? std::min(wanted, largest) : wanted;
+    return std::min(std::max(now, target), buffer);
+}
+
+bool shows_whole_layout(const SMALL_RECT& area) {
+    return area.Right - area.Left + 1 >= LAYOUT_COLUMNS &&
+           area.Bottom - area.Top + 1 >= LAYOUT_ROWS;
+}
 
 bool WindowsConsole::open(std::string& why) {
     DWORD output_mode = 0;
@@ -205,6 +243,10 @@ bool WindowsConsole::open(std::string& why) {
     restore_.screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO shown{};
+    restore_.window_area_known = GetConsoleScreenBufferInfo(
+        restore_.screen != INVALID_HANDLE_VALUE ? restore_.screen : restore_.output, &shown);
+    restore_.window_area = shown.srWindow;
     CONSOLE_CURSOR_INFO cursor{};
     if (GetConsoleCursorInfo(restore_.output, &cursor)) cursor_size_ = cursor.dwSize;
     restore_registration_ = termination_.add(put_back_on_termination, &restore_);
@@ -213,9 +255,6 @@ bool WindowsConsole::open(std::string& why) {
     SetConsoleMode(restore_.input, TOOL_INPUT_MODE);
     SetConsoleCP(TOOL_CODE_PAGE);
     SetConsoleOutputCP(TOOL_CODE_PAGE);
-    if (restore_.window) {
-        SetWindowLongA(restore_.window, GWL_STYLE, restore_.window_style & ~FIXED_WINDOW_BITS);
-    }
 
     screen_buffer_ =
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -224,10 +263,12 @@ bool WindowsConsole::open(std::string& why) {
         why = "the console cannot make a screen buffer: " + error_text(GetLastError());
         return false;
     }
-    // As large as the window, and at least as large as the screen the tool draws.
+    // As large as the window, at least as large as the screen the tool draws,
+    // and as tall as the window asked for.
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen_buffer_, &info);
-    const COORD size{std::max(info.dwSize.X, MIN_WIDTH), std::max(info.dwSize.Y, MIN_HEIGHT)};
+    const COORD size{std::max(info.dwSize.X, MIN_WIDTH),
+                     std::max({info.dwSize.Y, MIN_HEIGHT, WANTED_WINDOW_HEIGHT})};
     if (size.X != info.dwSize.X || size.Y != info.dwSize.Y)
         SetConsoleScreenBufferSize(screen_buffer_, size);
     // Grey on black everywhere, the tool's screen and any room around it.
@@ -240,8 +281,70 @@ bool WindowsConsole::open(std::string& why) {
         why = "the console cannot show a screen buffer: " + error_text(GetLastError());
         return false;
     }
+    enlarge_window(size);
+    follow_window();
     screen_.clear();
     return true;
+}
+
+// The window shows the whole screen from the buffer's first cell where the
+// display allows; a terminal that owns the window's size may refuse.
+void WindowsConsole::enlarge_window(COORD buffer_size) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_buffer_, &info)) return;
+    const COORD largest = GetLargestConsoleWindowSize(screen_buffer_);
+    const SMALL_RECT& now = info.srWindow;
+    const SHORT width = window_extent(static_cast<SHORT>(now.Right - now.Left + 1),
+                                      WANTED_WINDOW_WIDTH, largest.X, buffer_size.X);
+    const SHORT height = window_extent(static_cast<SHORT>(now.Bottom - now.Top + 1),
+                                       WANTED_WINDOW_HEIGHT, largest.Y, buffer_size.Y);
+    const SMALL_RECT area{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    SetConsoleWindowInfo(screen_buffer_, TRUE, &area);
+}
+
+// Reads the window's part of the buffer. The window keeps its sizing border
+// and maximise box, so that the operator can enlarge it, until it shows the
+// whole layout; then it can be neither resized nor maximised. The notice
+// left by a smaller window is taken away.
+void WindowsConsole::follow_window() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_buffer_, &info)) return;
+    window_area_ = info.srWindow;
+    const bool whole = shows_whole_layout(window_area_);
+    const COORD place{window_area_.Left, window_area_.Bottom};
+    if (notice_shown_ && (whole || place.X != notice_place_.X || place.Y != notice_place_.Y)) {
+        DWORD done = 0;
+        const DWORD width = static_cast<DWORD>(info.dwSize.X - notice_place_.X);
+        FillConsoleOutputCharacterW(screen_buffer_, L' ', width, notice_place_, &done);
+        FillConsoleOutputAttribute(screen_buffer_, TEXT_ATTRIBUTE, width, notice_place_, &done);
+        notice_shown_ = false;
+        screen_.mark_all_dirty();
+    }
+    if (restore_.window && (whole != whole_layout_shown_ || !changed_style_)) {
+        SetWindowLongA(restore_.window, GWL_STYLE,
+                       whole ? restore_.window_style & ~FIXED_WINDOW_BITS : restore_.window_style);
+        changed_style_ = true;
+    }
+    whole_layout_shown_ = whole;
+}
+
+// The notice on the window's last row, as wide as the window.
+void WindowsConsole::draw_size_notice() {
+    const int columns = window_area_.Right - window_area_.Left + 1;
+    const int rows = window_area_.Bottom - window_area_.Top + 1;
+    if (columns <= 0 || rows <= 0) return;
+    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, columns, rows);
+    std::vector<CHAR_INFO> line(static_cast<size_t>(columns));
+    for (size_t i = 0; i < line.size(); ++i) {
+        const bool in_notice = i < notice.size();
+        line[i].Char.UnicodeChar = in_notice ? notice[i] : L' ';
+        line[i].Attributes = in_notice ? NOTICE_ATTRIBUTE : TEXT_ATTRIBUTE;
+    }
+    notice_place_ = COORD{window_area_.Left, window_area_.Bottom};
+    SMALL_RECT area{notice_place_.X, notice_place_.Y, window_area_.Right, notice_place_.Y};
+    WriteConsoleOutputW(screen_buffer_, line.data(), COORD{static_cast<SHORT>(columns), 1},
+                        COORD{0, 0}, &area);
+    notice_shown_ = true;
 }
 
 // A control event between the giving back and the clearing of the
@@ -269,10 +372,12 @@ void WindowsConsole::screen_changed() {
 }
 
 void WindowsConsole::present() {
+    follow_window();
     const uint32_t dirty = screen_.take_dirty_rows();
     for (int row = 0; row < ScreenBuffer::HEIGHT; ++row) {
         if (dirty & (1u << row)) draw_row(row);
     }
+    if (!whole_layout_shown_) draw_size_notice();
     if (cursor_visible_) {
         SetConsoleCursorPosition(screen_buffer_, COORD{static_cast<SHORT>(screen_.cursor_column()),
                                                        static_cast<SHORT>(screen_.cursor_row())});
@@ -301,6 +406,11 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
     for (;;) {
         // One record per read and a blocking one: no typed key is dropped and
         // no processor time is spent while the operator thinks.
+        if (!whole_layout_shown_ &&
+            WaitForSingleObject(restore_.input, WINDOW_CHECK_MS) == WAIT_TIMEOUT) {
+            present();
+            continue;
+        }
         INPUT_RECORD record{};
         DWORD count = 0;
         if (!ReadConsoleInputW(restore_.input, &record, 1, &count)) return -1;

@@ -23,8 +23,10 @@
 //     attrs
 //         The screen buffer's attributes, one line per row, "%04x" per cell.
 //     info
-//         Buffer size, cursor, current attribute, code pages and title, one
-//         "name values" a line.
+//         Buffer size, cursor, current attribute, code pages, the window's
+//         part of the buffer (left top right bottom), the largest window the
+//         console allows, the console window's style ("none" without a
+//         window) and title, one "name values" a line.
 //     ctrl-c / ctrl-break
 //         Sends the control event to every process attached to the console.
 //     wait-exit
@@ -239,13 +241,23 @@ int dump_info(const Target& target) {
     }
     wchar_t title[512];
     const DWORD title_length = GetConsoleTitleW(title, 512);
-    char text[256];
+    const COORD largest = GetLargestConsoleWindowSize(target.output);
+    const HWND window = GetConsoleWindow();
+    char style[16] = "none";
+    if (window) {
+        std::snprintf(style, sizeof style, "%08lx",
+                      static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE)));
+    }
+    char text[512];
     std::snprintf(text, sizeof text,
                   "size %d %d\ncursor %d %d\ncursor_visible %d\ncursor_size %lu\n"
-                  "attribute %04x\ncodepage %u %u\ntitle ",
+                  "attribute %04x\ncodepage %u %u\nwindow %d %d %d %d\nlargest %d %d\n"
+                  "window_style %s\ntitle ",
                   buffer.dwSize.X, buffer.dwSize.Y, buffer.dwCursorPosition.X,
                   buffer.dwCursorPosition.Y, cursor.bVisible ? 1 : 0, cursor.dwSize,
-                  buffer.wAttributes, GetConsoleCP(), GetConsoleOutputCP());
+                  buffer.wAttributes, GetConsoleCP(), GetConsoleOutputCP(), buffer.srWindow.Left,
+                  buffer.srWindow.Top, buffer.srWindow.Right, buffer.srWindow.Bottom, largest.X,
+                  largest.Y, style);
     emit(text + to_utf8(title, static_cast<int>(title_length)) + "\n");
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "platform/linux/size_notice.h"
+#include "platform/size_notice.h"
 
 #include <gtest/gtest.h>
 
