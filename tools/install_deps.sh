@@ -37,6 +37,10 @@ TEST_PACKAGES=(
     g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix
     wine:wine
     wine64:/usr/lib/wine/wine64
+    # The tool in a console window of its own (wineconsole) on a virtual
+    # display, and the screenshot of that display.
+    xvfb:Xvfb
+    x11-apps:xwd
 )
 
 case "${1:-}" in
