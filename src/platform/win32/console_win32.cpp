@@ -404,13 +404,15 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
     }
     present();
     for (;;) {
-        // One record per read and a blocking one: no typed key is dropped and
-        // no processor time is spent while the operator thinks.
+        // While the notice shows, the window is read again now and then, so
+        // that an enlarged window gets the whole screen without a key.
         if (!whole_layout_shown_ &&
             WaitForSingleObject(restore_.input, WINDOW_CHECK_MS) == WAIT_TIMEOUT) {
             present();
             continue;
         }
+        // One record per read and a blocking one: no typed key is dropped and
+        // no processor time is spent while the operator thinks.
         INPUT_RECORD record{};
         DWORD count = 0;
         if (!ReadConsoleInputW(restore_.input, &record, 1, &count)) return -1;
