@@ -333,6 +333,49 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"small_window_on_termination", 200, 50, true, 80, 25}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window made smaller and larger again as the tool runs: the notice comes
+// and goes with the size, the sizing border and maximise box with it, and the
+// screen's row under the notice is drawn again.
+TEST(WindowsConsoleWindowFollowed, TheNoticeComesAndGoesWithTheWindowsSize) {
+    PseudoConsole pseudo(200, 50);
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
+    Termination termination;
+    const HWND window = GetConsoleWindow();
+    const LONG style_before = window ? GetWindowLongA(window, GWL_STYLE) : 0;
+    auto console = open_console_on(termination, pseudo.input(), pseudo.output());
+    ASSERT_TRUE(console) << "the console cannot be opened";
+    console->move_cursor(0, 24);
+    console->write("G1 X0", 5);
+    const struct {
+        SHORT columns;
+        SHORT rows;
+        bool notice;
+    } steps[] = {{80, 25, true}, {120, 30, false}, {100, 25, true}, {119, 22, false}};
+    for (const auto& step : steps) {
+        const HANDLE screen = active_screen();
+        const SMALL_RECT area{0, 0, static_cast<SHORT>(step.columns - 1),
+                              static_cast<SHORT>(step.rows - 1)};
+        ASSERT_TRUE(SetConsoleWindowInfo(screen, TRUE, &area));
+        CloseHandle(screen);
+        console->sleep_ms(0);
+        SCOPED_TRACE(testing::Message() << step.columns << " x " << step.rows);
+        const std::wstring notice =
+            size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, step.columns, step.rows);
+        const int bottom = step.rows - 1;
+        if (step.notice) {
+            EXPECT_EQ(screen_text(0, bottom, static_cast<int>(notice.size())), notice);
+        } else {
+            EXPECT_EQ(screen_text(0, 24, 5), L"G1 X0");
+            EXPECT_EQ(screen_text(0, bottom, 5).find(L"Agr"), std::wstring::npos);
+        }
+        if (window) {
+            EXPECT_EQ(
+                GetWindowLongA(window, GWL_STYLE),
+                step.notice ? style_before : style_before & ~(WS_MAXIMIZEBOX | WS_THICKFRAME));
+        }
+    }
+}
+
 struct KeyCase {
     const char* name;
     WORD virtual_key;
