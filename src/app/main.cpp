@@ -1,6 +1,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_flow.h"
@@ -20,6 +21,7 @@ namespace {
     Termination termination;
     FlowSettings settings;
     settings.output_path = command.output_path;
+    if (command.output_path == STANDARD_OUTPUT_PATH) set_binary_mode(stdout);
     ProgressLine progress_line(stderr);
     NoProgress no_progress;
     ProgressView& view = !command.quiet && is_terminal(stderr)
@@ -40,7 +42,12 @@ namespace {
 
 int main(int argc, char** argv) {
     // Arguments come first: --help and --version need no terminal.
-    const CommandLine command = parse_command_line(argc, argv);
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+    const CommandLine command =
+        parse_command_line(static_cast<int>(arguments.size()), pointers.data());
     if (command.action == CommandAction::SCRIPTED) run_scripted(command);
     if (command.action != CommandAction::RUN) {
         std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
