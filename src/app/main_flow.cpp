@@ -17,7 +17,8 @@
 namespace {
 
 const char CONSOLE_TITLE[] = "Tolvarinecraft | Norva";
-const char COMPLETION_TEXT[] = "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)";
+// After the label that the result line uses too.
+const char COMPLETION_PLACE[] = "zadudo0.g (dans r\xE9pertoire courant)";
 constexpr int CONNECT_POLL_MS = 20;
 
 // Asks the three values in order; false as soon as one is refused or aborted.
@@ -181,7 +182,8 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
 
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
-    console.write(COMPLETION_TEXT, static_cast<int>(sizeof COMPLETION_TEXT - 1));
+    const std::string completion = std::string(WRITTEN_LABEL) + COMPLETION_PLACE;
+    console.write(completion.data(), static_cast<int>(completion.size()));
     for (int i = 0; i < SUMMARY_LINES; ++i) {
         const std::string& line = result.summary[i];
         console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
