@@ -38,6 +38,16 @@ screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary: $SUMMARY_DURATION"
 cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/screen.g") || fail "file differs from the screen's"
 echo "times: screen ${screen_seconds}s, scripted ${scripted_seconds}s"
 
+# --quiet: no progress line on the terminal at any time of the run (it would
+# be there all along, redrawn in place).
+start_visor 130 30 "" "" "$VALUES --quiet --output - > /dev/null"
+while [ ! -s "$WORK/exit" ]; do
+    ! screen_text | grep -q "lines, " || fail "--quiet: progress line shown"
+    sleep 0.5
+done
+[ "$(cat "$WORK/exit")" = 0 ] || fail "--quiet: exit code $(cat "$WORK/exit")"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary on standard error"
+
 # Texts as given: "0300" gives F0300, "," is read as "." as the field does.
 (cd "$RUN" && "$VISOR" --z-start=-1,5 --temperature 0210 --speed 0300 > "$WORK/out" 2> "$WORK/err")
 [ $? = 0 ] || fail "run with texts: exit code"
