@@ -182,8 +182,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         const FieldRefusal why =
             take_typed_text(values[i].c_str(), field, command.texts.*field.text);
         if (why != FieldRefusal::ACCEPTED) {
-            return refusal("", std::string("visor: ") + VALUE_OPTIONS[i].name + " " + values[i] +
-                                   ": " + refusal_rule(why, field));
+            CommandLine refused = refusal(values[i], refusal_rule(why, field));
+            refused.option = VALUE_OPTIONS[i].name;
+            return refused;
         }
     }
     if (output_option->count() > 0) {
@@ -211,7 +212,11 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
         case CommandAction::USAGE_ERROR: break;
     }
     if (!command.problem.empty()) {
-        // One line for what is wrong, then the usage lines.
+        // One line for what is wrong, then the usage lines. A value goes out as
+        // it came, in whatever encoding the shell gave it; the rest is the tool's text.
+        if (!command.option.empty()) {
+            std::fprintf(err, "visor: %s %s: ", command.option.c_str(), command.refused.c_str());
+        }
         put(command.problem + "\n\n", err);
         const std::string usage = usage_text();
         put(usage.substr(0, usage.find("\n\n") + 1), err);

@@ -16,6 +16,7 @@ struct CommandLine {
     CommandAction action = CommandAction::RUN;
     std::string refused;  // for USAGE_ERROR, the first argument not understood
     std::string problem;  // for USAGE_ERROR, what else is wrong, one line (ISO 8859-1)
+    std::string option;   // for a value refused, its option; `refused` is then the value
     EntryTexts texts;     // for SCRIPTED, the values as the fields would hold them
     std::string output_path = "zadudo0.g";
     bool quiet = false;

@@ -153,77 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Command lines refused with a line saying why (ISO 8859-1), exit code 2.
-struct RefusedCase {
-    const char* name;
-    std::vector<const char*> arguments;
-    const char* problem;
-};
-
-class RefusedValues : public testing::TestWithParam<RefusedCase> {};
-
-TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
-    const CommandLine parsed = parse(GetParam().arguments);
-    EXPECT_EQ(parsed.action, CommandAction::USAGE_ERROR);
-    EXPECT_EQ(parsed.problem, GetParam().problem);
-    const Answer a = answer(parsed);
-    EXPECT_EQ(a.exit_code, 2);
-    EXPECT_EQ(a.out, "");
-}
-
-#define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, RefusedValues,
-    testing::Values(
-        RefusedCase{"temperature_below",
-                    {VALUES("0", "169", "300")},
-                    "visor: --temperature 169: hors de la plage 170 \xE0 270"},
-        RefusedCase{"speed_above",
-                    {VALUES("0", "210", "601")},
-                    "visor: --speed 601: hors de la plage 80 \xE0 600"},
-        RefusedCase{"height_below",
-                    {VALUES("-40.001", "210", "300")},
-                    "visor: --z-start -40.001: hors de la plage -40 \xE0 200"},
-        RefusedCase{"empty_temperature_is_zero",
-                    {VALUES("0", "", "300")},
-                    "visor: --temperature : hors de la plage 170 \xE0 270"},
-        RefusedCase{"second_minus_before_second_point",
-                    {VALUES("-1.-2.", "210", "300")},
-                    "visor: --z-start -1.-2.: un second \"-\""},
-        RefusedCase{"second_point_before_range",
-                    {VALUES("1.2,3", "210", "300")},
-                    "visor: --z-start 1.2,3: un second s\xE9parateur d\xE9"
-                    "cimal"},
-        RefusedCase{"ten_characters_start_the_field_over",
-                    {VALUES("0", "210", "0000000300")},
-                    "visor: --speed 0000000300: plus de 9 caract\xE8res"},
-        RefusedCase{"point_in_temperature",
-                    {VALUES("0", "210.5", "300")},
-                    "visor: --temperature 210.5: seuls les chiffres sont admis"},
-        RefusedCase{"minus_in_speed",
-                    {VALUES("0", "210", "-300")},
-                    "visor: --speed -300: seuls les chiffres sont admis"},
-        RefusedCase{"letter_in_height",
-                    {VALUES("1e2", "210", "300")},
-                    "visor: --z-start 1e2: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
-        RefusedCase{"space_in_height",
-                    {VALUES(" 1", "210", "300")},
-                    "visor: --z-start  1: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
-        RefusedCase{"two_of_three",
-                    {"--z-start", "0", "--speed", "300"},
-                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
-        RefusedCase{"output_alone",
-                    {"--output", "x.g"},
-                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
-        RefusedCase{"help_with_values",
-                    {"--help", VALUES("0", "210", "300")},
-                    "visor: --help et --version vont seuls / go alone"},
-        RefusedCase{"empty_output",
-                    {VALUES("0", "210", "300"), "--output", ""},
-                    "visor: --output: chemin vide / empty path"}),
-    [](const auto& info) { return std::string(info.param.name); });
-#undef VALUES
-
 CommandLine command_of(CommandAction action, const char* refused) {
     CommandLine command;
     command.action = action;
@@ -253,6 +182,82 @@ const char SYSTEM_EXIT_CODES[] =
 #else
 const char SYSTEM_EXIT_CODES[] = "255 no usable terminal; 128+n ended by signal n.\n";
 #endif
+
+// Command lines refused with a line saying why (here in UTF-8), exit code 2.
+struct RefusedCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* problem;
+};
+
+class RefusedValues : public Utf8Locale, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
+    const CommandLine parsed = parse(GetParam().arguments);
+    EXPECT_EQ(parsed.action, CommandAction::USAGE_ERROR);
+    const Answer a = answer(parsed);
+    EXPECT_EQ(a.exit_code, 2);
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), GetParam().problem);
+    EXPECT_EQ(a.err.substr(a.err.find('\n'), 8), "\n\nUsage:");
+}
+
+#define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusedValues,
+    testing::Values(
+        RefusedCase{"temperature_below",
+                    {VALUES("0", "169", "300")},
+                    "visor: --temperature 169: hors de la plage 170 \303\240 270"},
+        RefusedCase{"speed_above",
+                    {VALUES("0", "210", "601")},
+                    "visor: --speed 601: hors de la plage 80 \303\240 600"},
+        RefusedCase{"height_below",
+                    {VALUES("-40.001", "210", "300")},
+                    "visor: --z-start -40.001: hors de la plage -40 \303\240 200"},
+        RefusedCase{"empty_temperature_is_zero",
+                    {VALUES("0", "", "300")},
+                    "visor: --temperature : hors de la plage 170 \303\240 270"},
+        RefusedCase{"second_minus_before_second_point",
+                    {VALUES("-1.-2.", "210", "300")},
+                    "visor: --z-start -1.-2.: un second \"-\""},
+        RefusedCase{"second_point_before_range",
+                    {VALUES("1.2,3", "210", "300")},
+                    "visor: --z-start 1.2,3: un second s\303\251parateur d\303\251"
+                    "cimal"},
+        RefusedCase{"ten_characters_start_the_field_over",
+                    {VALUES("0", "210", "0000000300")},
+                    "visor: --speed 0000000300: plus de 9 caract\303\250res"},
+        RefusedCase{"point_in_temperature",
+                    {VALUES("0", "210.5", "300")},
+                    "visor: --temperature 210.5: seuls les chiffres sont admis"},
+        RefusedCase{"minus_in_speed",
+                    {VALUES("0", "210", "-300")},
+                    "visor: --speed -300: seuls les chiffres sont admis"},
+        RefusedCase{"letter_in_height",
+                    {VALUES("1e2", "210", "300")},
+                    "visor: --z-start 1e2: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{
+            "accent_in_height_as_given",
+            {VALUES("1\303\251", "210", "300")},
+            "visor: --z-start 1\303\251: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{"space_in_height",
+                    {VALUES(" 1", "210", "300")},
+                    "visor: --z-start  1: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{"two_of_three",
+                    {"--z-start", "0", "--speed", "300"},
+                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+        RefusedCase{"output_alone",
+                    {"--output", "x.g"},
+                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+        RefusedCase{"help_with_values",
+                    {"--help", VALUES("0", "210", "300")},
+                    "visor: --help et --version vont seuls / go alone"},
+        RefusedCase{"empty_output",
+                    {VALUES("0", "210", "300"), "--output", ""},
+                    "visor: --output: chemin vide / empty path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef VALUES
 
 using AnswerCommandLine = Utf8Locale;
 
