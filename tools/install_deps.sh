@@ -19,6 +19,8 @@ BUILD_PACKAGES=(
     g++:g++
     make:make
     libncurses-dev:/usr/include/ncursesw/curses.h
+    # The command-line parser, header-only: the Windows cross build uses it too.
+    libcli11-dev:/usr/include/CLI/CLI.hpp
 )
 TEST_PACKAGES=(
     libgtest-dev:/usr/src/googletest/CMakeLists.txt

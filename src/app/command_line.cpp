@@ -1,7 +1,11 @@
 #include "app/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <cstring>
+#include <vector>
 
+#include "console/entry_fields.h"
+#include "console/number_field.h"
 #include "platform/terminal_text.h"
 #include "visor_version.h"
 
@@ -27,6 +31,7 @@ namespace {
 // (\351 é, \350 è, \340 à), which no following letter can lengthen.
 const char USAGE[] =
     "Usage: visor [--help | --version]\n"
+    "       visor --z-start TEXTE --temperature TEXTE --speed TEXTE [--output CHEMIN] [--quiet]\n"
     "\n"
     "visor \351crit le G-code d'un objet fixe, une visi\350re avec trous pour\n"
     "carreaux, pour une imprimante 3D \340 filament. Sans argument, il demande\n" ASKED_FR
@@ -36,6 +41,14 @@ const char USAGE[] =
     "\n"
     "  --help     affiche cette aide\n"
     "  --version  affiche la version\n"
+    "\n"
+    "Sans \351cran : --z-start, --temperature et --speed, ensemble, donnent les\n"
+    "trois valeurs comme le champ de l'\351cran les prendrait (au plus 9 caract\350res ;\n"
+    "chiffres, et pour la hauteur \"-\" et \".\" ou \",\") ; le texte va tel quel dans\n"
+    "le fichier. --output CHEMIN \351crit ce fichier au lieu de zadudo0.g ; --output -\n"
+    "\351crit le G-code sur la sortie standard, sans fichier temporaire : un \351chec y\n"
+    "laisse un flux tronqu\351 (code de sortie non nul). --quiet tait la ligne de\n"
+    "progression (\351crite sur l'erreur standard quand c'est un terminal).\n"
     "\n"
     "Codes de sortie : 0 ex\351cution compl\350te ; 1 \351chec, avec un message ;\n"
     "2 arguments invalides ; " SYSTEM_CODES_FR
@@ -49,6 +62,14 @@ const char USAGE[] =
     "  --help     show this help\n"
     "  --version  show the version\n"
     "\n"
+    "Without a screen: --z-start, --temperature and --speed, together, give the\n"
+    "three values as the field on the screen would take them (at most 9\n"
+    "characters; digits, and for the height \"-\" and \".\" or \",\"); the text goes\n"
+    "into the file as given. --output PATH writes that file instead of zadudo0.g;\n"
+    "--output - writes the G-code to standard output, with no temporary file: a\n"
+    "failed run leaves a truncated stream there (non-zero exit code). --quiet\n"
+    "leaves out the progress line (written to standard error when a terminal).\n"
+    "\n"
     "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n" SYSTEM_CODES_EN;
 
 void put(const std::string& latin1, std::FILE* stream) {
@@ -58,14 +79,120 @@ void put(const std::string& latin1, std::FILE* stream) {
 
 }  // namespace
 
+namespace {
+
+CommandLine refusal(std::string refused, std::string problem = "") {
+    CommandLine command;
+    command.action = CommandAction::USAGE_ERROR;
+    command.refused = std::move(refused);
+    command.problem = std::move(problem);
+    return command;
+}
+
+// Why the field refuses a text, ISO 8859-1.
+std::string refusal_rule(FieldRefusal why, const EntryField& field) {
+    switch (why) {
+        case FieldRefusal::CHARACTER:
+            return field.signs_allowed ? "seuls les chiffres, \"-\", \".\" et \",\" sont admis"
+                                       : "seuls les chiffres sont admis";
+        case FieldRefusal::LENGTH: return "plus de 9 caract\350res";
+        case FieldRefusal::SECOND_MINUS: return "un second \"-\"";
+        case FieldRefusal::SECOND_POINT: return "un second s\351parateur d\351cimal";
+        case FieldRefusal::RANGE: {
+            char range[64];
+            std::snprintf(range, sizeof range, "hors de la plage %g \340 %g", field.low,
+                          field.high);
+            return range;
+        }
+        case FieldRefusal::ACCEPTED: break;
+    }
+    return "";
+}
+
+struct ValueOption {
+    const char* name;
+    FieldKind kind;
+};
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"--z-start", FIELD_Z_START}, {"--temperature", FIELD_HEAT_TEMP}, {"--speed", FIELD_SPEED}};
+
+// "--help=1" and the like: a flag given a value.
+bool flag_with_value(const char* argument) {
+    return std::strncmp(argument, "--help=", 7) == 0 ||
+           std::strncmp(argument, "--version=", 10) == 0;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(int argc, const char* const* argv) {
     if (argc <= 1) return {};
-    const char* first = argv[1];
-    if (argc == 2 && std::strcmp(first, "--help") == 0) return {CommandAction::HELP, ""};
-    if (argc == 2 && std::strcmp(first, "--version") == 0) return {CommandAction::VERSION, ""};
-    const bool first_known =
-        std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
-    return {CommandAction::USAGE_ERROR, first_known ? argv[2] : first};
+    for (int i = 1; i < argc; ++i) {
+        if (flag_with_value(argv[i])) return refusal(argv[i]);
+    }
+    CLI::App app;
+    app.set_help_flag();  // the tool's own bilingual text, and "--help --help"
+    app.allow_extras();
+    size_t help = 0;
+    bool version = false;
+    std::string values[3];
+    bool given[3] = {};
+    std::string output;
+    bool quiet = false;
+    app.add_flag("--help", help);
+    app.add_flag("--version", version);
+    CLI::Option* value_options[3];
+    for (int i = 0; i < 3; ++i) {
+        value_options[i] = app.add_option(VALUE_OPTIONS[i].name, values[i]);
+    }
+    CLI::Option* output_option = app.add_option("--output", output);
+    app.add_flag("--quiet", quiet);
+    std::vector<const char*> arguments(argv + 1, argv + argc);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // A value option without its value, or one given twice.
+        return refusal("", std::string("visor: ") + error.what());
+    }
+    if (!app.remaining().empty()) return refusal(app.remaining().front());
+    for (int i = 0; i < 3; ++i) given[i] = value_options[i]->count() > 0;
+    const bool any_value = given[0] || given[1] || given[2];
+    if (help > 0 || version) {
+        if (any_value || output_option->count() > 0 || quiet) {
+            return refusal("", "visor: --help et --version vont seuls / go alone");
+        }
+        if (help > 0 && version) {
+            // The one that comes second is the one refused.
+            for (const char* argument : arguments) {
+                if (std::strcmp(argument, "--help") == 0) return refusal("--version");
+                if (std::strcmp(argument, "--version") == 0) return refusal("--help");
+            }
+        }
+        CommandLine command;
+        command.action = help > 0 ? CommandAction::HELP : CommandAction::VERSION;
+        return command;
+    }
+    if (!(given[0] && given[1] && given[2])) {
+        return refusal("",
+                       "visor: --z-start, --temperature et --speed vont ensemble / go together");
+    }
+    CommandLine command;
+    command.action = CommandAction::SCRIPTED;
+    for (int i = 0; i < 3; ++i) {
+        const EntryField& field = entry_field(VALUE_OPTIONS[i].kind);
+        const FieldRefusal why =
+            take_typed_text(values[i].c_str(), field, command.texts.*field.text);
+        if (why != FieldRefusal::ACCEPTED) {
+            CommandLine refused = refusal(values[i], refusal_rule(why, field));
+            refused.option = VALUE_OPTIONS[i].name;
+            return refused;
+        }
+    }
+    if (output_option->count() > 0) {
+        if (output.empty()) return refusal("", "visor: --output: chemin vide / empty path");
+        command.output_path = output;
+    }
+    command.quiet = quiet;
+    return command;
 }
 
 std::string usage_text() {
@@ -81,7 +208,19 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
         case CommandAction::HELP: put(usage_text(), out); return 0;
         case CommandAction::VERSION: put(version_text(), out); return 0;
         case CommandAction::RUN:
+        case CommandAction::SCRIPTED:
         case CommandAction::USAGE_ERROR: break;
+    }
+    if (!command.problem.empty()) {
+        // One line for what is wrong, then the usage lines. A value goes out as
+        // it came, in whatever encoding the shell gave it; the rest is the tool's text.
+        if (!command.option.empty()) {
+            std::fprintf(err, "visor: %s %s: ", command.option.c_str(), command.refused.c_str());
+        }
+        put(command.problem + "\n\n", err);
+        const std::string usage = usage_text();
+        put(usage.substr(0, usage.find("\n\n") + 1), err);
+        return EXIT_BAD_ARGUMENTS;
     }
     // The argument as it came, in whatever encoding the shell gave it.
     std::fprintf(err, "visor: argument non reconnu / unknown argument: '%s'\n\n",

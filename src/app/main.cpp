@@ -1,17 +1,54 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_flow.h"
+#include "app/progress_line.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/terminal_text.h"
 #include "platform/termination.h"
 
+namespace {
+
+// A run with the values of the command line, without a screen: a progress line
+// on standard error when it is a terminal, the result on standard output (on
+// standard error when the G-code goes there), a failure on standard error.
+[[noreturn]] void run_scripted(const CommandLine& command) {
+    std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
+    Termination termination;
+    FlowSettings settings;
+    settings.output_path = command.output_path;
+    if (command.output_path == STANDARD_OUTPUT_PATH) set_binary_mode(stdout);
+    ProgressLine progress_line(stderr);
+    NoProgress no_progress;
+    ProgressView& view = !command.quiet && is_terminal(stderr)
+                             ? static_cast<ProgressView&>(progress_line)
+                             : static_cast<ProgressView&>(no_progress);
+    const FlowResult result = run_scripted_flow(command.texts, termination, settings, view);
+    if (result.exit_code != 0) {
+        put_terminal_text(result.message, stderr);
+    } else {
+        const bool gcode_on_stdout = command.output_path == STANDARD_OUTPUT_PATH;
+        put_terminal_text(result_text(result), gcode_on_stdout ? stderr : stdout);
+    }
+    std::fflush(stderr);
+    end_process(result.exit_code);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Arguments come first: --help and --version need no terminal.
-    const CommandLine command = parse_command_line(argc, argv);
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+    const CommandLine command =
+        parse_command_line(static_cast<int>(arguments.size()), pointers.data());
+    if (command.action == CommandAction::SCRIPTED) run_scripted(command);
     if (command.action != CommandAction::RUN) {
         std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
         return answer_command_line(command, stdout, stderr);

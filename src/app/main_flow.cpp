@@ -17,7 +17,8 @@
 namespace {
 
 const char CONSOLE_TITLE[] = "Tolvarinecraft | Norva";
-const char COMPLETION_TEXT[] = "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)";
+// After the label that the result line uses too.
+const char COMPLETION_PLACE[] = "zadudo0.g (dans r\xE9pertoire courant)";
 constexpr int CONNECT_POLL_MS = 20;
 
 // Asks the three values in order; false as soon as one is refused or aborted.
@@ -47,15 +48,11 @@ FlowResult failure(const std::string& message) {
     return {1, message + "\n", {}, {}, {}};
 }
 
-// The received lines go into the file, the progress bar and the echo row.
-class FileAndScreen : public LineReceiver {
+// The received lines go to the screen's progress bar and echo row.
+class ScreenProgress : public ProgressView {
 public:
-    FileAndScreen(Console& console, OutputFile& file) : console_(console), file_(file) {
-        progress_init(bar_);
-    }
-    bool write(const char* bytes, size_t length, std::string* err) override {
-        return file_.write(bytes, length, err);
-    }
+    explicit ScreenProgress(Console& console) : console_(console) { progress_init(bar_); }
+    void started() override { console_.flush_input(); }
     void line_received(uint64_t number, const char* shown) override {
         progress_line(bar_, console_, number);
         console_.move_cursor(ECHO_COLUMN, ECHO_ROW);
@@ -65,9 +62,63 @@ public:
 
 private:
     Console& console_;
-    OutputFile& file_;
     ProgressBar bar_;
 };
+
+// Shows the received lines on a view; where their bytes go is the subclass's.
+class ViewedReceiver : public LineReceiver {
+public:
+    explicit ViewedReceiver(ProgressView& view) : view_(view) {}
+    void line_received(uint64_t number, const char* shown) override {
+        view_.line_received(number, shown);
+    }
+    void end_received() override { view_.end_received(); }
+
+private:
+    ProgressView& view_;
+};
+
+class FileReceiver : public ViewedReceiver {
+public:
+    FileReceiver(ProgressView& view, OutputFile& file) : ViewedReceiver(view), file_(file) {}
+    bool write(const char* bytes, size_t length, std::string* err) override {
+        return file_.write(bytes, length, err);
+    }
+
+private:
+    OutputFile& file_;
+};
+
+class StreamReceiver : public ViewedReceiver {
+public:
+    StreamReceiver(ProgressView& view, std::FILE* stream) : ViewedReceiver(view), stream_(stream) {}
+    bool write(const char* bytes, size_t length, std::string* err) override {
+        if (std::fwrite(bytes, 1, length, stream_) == length) return true;
+        *err = "Cannot write to standard output.";
+        return false;
+    }
+
+private:
+    std::FILE* stream_;
+};
+
+// Starts the generator thread on `job` and receives its lines into `receiver`
+// until the end marker; false with `err` filled when the run fails.
+bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings& settings,
+                   ProgressView& view, LineReceiver& receiver, std::string* err) {
+    PipeHandle server =
+        create_thread_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    if (!server.valid()) return *err = "Cannot create named pipe.", false;
+    Thread thread;
+    if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
+        return *err = "Cannot create thread.", false;
+    }
+    while (!server.connect(CONNECT_POLL_MS)) {
+        if (thread.finished()) return *err = "Cannot open pipe.", false;
+    }
+    view.started();
+    return receive_lines(server, receiver, err);
+}
 
 }  // namespace
 
@@ -84,44 +135,60 @@ std::string result_text(const FlowResult& result) {
     return text;
 }
 
+FlowResult generate_object(const EntryTexts& texts, Termination& termination,
+                           const FlowSettings& settings, ProgressView& view) {
+    auto job = std::make_shared<GeneratorJob>();
+    job->texts = texts;
+    job->pipe_name = settings.pipe_name;
+    std::string err;
+    const auto summary = print_summary_lines(texts.speed_text);
+    if (settings.output_path == "-") {
+        StreamReceiver receiver(view, settings.stream);
+        if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
+        if (std::fflush(settings.stream) != 0) return failure("Cannot write to standard output.");
+        return {0, "", "", {summary.begin(), summary.end()}, {}};
+    }
+    OutputFile file(termination);
+    if (!file.create(settings.output_path, object_file_size_bound(texts), &err)) {
+        return failure(err);
+    }
+    FileReceiver receiver(view, file);
+    if (!run_generator(job, settings, view, receiver, &err) || !file.commit(&err)) {
+        return failure(err);
+    }
+    return {0, "", file.absolute_path(), {summary.begin(), summary.end()}, file.notes()};
+}
+
+FlowResult run_scripted_flow(const EntryTexts& texts, Termination& termination,
+                             const FlowSettings& settings, ProgressView& view) {
+    std::string err;
+    if (settings.output_path != "-" && !OutputFile::check_folder(settings.output_path, &err)) {
+        return failure(err);
+    }
+    return generate_object(texts, termination, settings, view);
+}
+
 FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings) {
     console.set_title(CONSOLE_TITLE);
     std::string err;
     // A folder that is gone is said before the operator types anything.
     if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
-    auto job = std::make_shared<GeneratorJob>();
-    if (!run_screen_cycle(console, job->texts)) return failure("Standard input closed.");
-    job->pipe_name = settings.pipe_name;
+    EntryTexts texts;
+    if (!run_screen_cycle(console, texts)) return failure("Standard input closed.");
 
-    OutputFile file(termination);
-    if (!file.create(settings.output_path, object_file_size_bound(job->texts), &err)) {
-        return failure(err);
-    }
-    PipeHandle server =
-        create_thread_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    if (!server.valid()) return failure("Cannot create named pipe.");
-    Thread thread;
-    if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
-        return failure("Cannot create thread.");
-    }
-    while (!server.connect(CONNECT_POLL_MS)) {
-        if (thread.finished()) return failure("Cannot open pipe.");
-    }
-
-    FileAndScreen file_and_screen(console, file);
-    console.flush_input();
-    if (!receive_lines(server, file_and_screen, &err) || !file.commit(&err)) return failure(err);
+    ScreenProgress progress(console);
+    FlowResult result = generate_object(texts, termination, settings, progress);
+    if (result.exit_code != 0) return result;
 
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
-    console.write(COMPLETION_TEXT, static_cast<int>(sizeof COMPLETION_TEXT - 1));
-    const auto summary = print_summary_lines(job->texts.speed_text);
+    const std::string completion = std::string(WRITTEN_LABEL) + COMPLETION_PLACE;
+    console.write(completion.data(), static_cast<int>(completion.size()));
     for (int i = 0; i < SUMMARY_LINES; ++i) {
+        const std::string& line = result.summary[i];
         console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
-        console.write(summary[i].data(), static_cast<int>(summary[i].size()));
+        console.write(line.data(), static_cast<int>(line.size()));
     }
-    server.close();
-    FlowResult result{0, "", file.absolute_path(), {summary.begin(), summary.end()}, file.notes()};
     // The file is in place: from here an interrupt ends the wait as a key does.
     termination.complete_on_termination(result_text(result));
     console.wait_for_key();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ class Termination;
 
 // What a run uses from outside; the defaults are those of the tool.
 struct FlowSettings {
-    std::string output_path = "zadudo0.g";
+    std::string output_path = "zadudo0.g";  // "-": the G-code goes to `stream` instead
+    std::FILE* stream = stdout;
     std::string pipe_name = PIPE_NAME;
     // The generator thread's procedure.
     std::function<int(GeneratorJob&)> generator = generator_main;
@@ -41,6 +43,41 @@ std::string no_console_message(const ConsoleRefusal& refusal);
 // What a run leaves on the terminal once its screen is gone: the message, the
 // file written, the notes and the summary, each line ended, in the terminal's encoding.
 std::string result_text(const FlowResult& result);
+
+// What a run shows while the lines come: the screen's bar and echo row, or
+// a progress line.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+    // Called once the channel is open, just before the first line is read.
+    virtual void started() {}
+    // A whole line has come: its number, from 1, and the characters that show it.
+    virtual void line_received(uint64_t number, const char* shown) = 0;
+    // The end marker has come.
+    virtual void end_received() = 0;
+};
+
+// Shows nothing.
+class NoProgress : public ProgressView {
+public:
+    void line_received(uint64_t, const char*) override {}
+    void end_received() override {}
+};
+
+// The run once the values are known, the part the screen and a script share:
+// the generator thread sends the object for `texts` through the line channel
+// into the output file, created and put in place atomically (or, for the path
+// "-", straight into `settings.stream`), while `view` shows the lines come.
+// The result has no message on success, the absolute path written (empty for
+// a stream) and the summary.
+FlowResult generate_object(const EntryTexts& texts, Termination& termination,
+                           const FlowSettings& settings, ProgressView& view);
+
+// A run without a screen, for values given on the command line: the output
+// folder checked, then the object generated. `termination` cleans up the output
+// file if the run is ended from outside.
+FlowResult run_scripted_flow(const EntryTexts& texts, Termination& termination,
+                             const FlowSettings& settings, ProgressView& view);
 
 // The whole interactive run: the entry screen until three values are accepted,
 // then the generation into the output file, the completion line and the final key.

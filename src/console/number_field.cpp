@@ -99,14 +99,6 @@ void take_enter_release(Console& console) {
     }
 }
 
-bool passes_checks(const char* text, const EntryField& field) {
-    if (text[0] == '-' && std::strchr(text + 1, '-')) return false;
-    if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.'))
-        return false;
-    const double value = entry_value(text);
-    return value >= field.low && value <= field.high;
-}
-
 int refuse(Console& console) {
     console.move_cursor(LABEL_COLUMN, ERROR_ROW);
     console.write(ERROR_TEXT, static_cast<int>(sizeof ERROR_TEXT - 1));
@@ -117,6 +109,29 @@ int refuse(Console& console) {
 }
 
 }  // namespace
+
+FieldRefusal check_finished_text(const char* text, const EntryField& field) {
+    if (text[0] == '-' && std::strchr(text + 1, '-')) return FieldRefusal::SECOND_MINUS;
+    if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.'))
+        return FieldRefusal::SECOND_POINT;
+    const double value = entry_value(text);
+    if (!(value >= field.low && value <= field.high)) return FieldRefusal::RANGE;
+    return FieldRefusal::ACCEPTED;
+}
+
+FieldRefusal take_typed_text(const char* typed, const EntryField& field,
+                             char (&text)[EntryTexts::MAX_CHARS + 1]) {
+    std::memset(text, 0, sizeof text);
+    int position = 0;
+    for (; typed[position] != '\0'; ++position) {
+        // The field starts over at its tenth character: no finished text has that many.
+        if (position == MAX_CHARS - 1) return FieldRefusal::LENGTH;
+        const char effect = character_effect(typed[position], field.signs_allowed);
+        if (effect == ABORT || effect == NOTHING) return FieldRefusal::CHARACTER;
+        text[position] = effect;
+    }
+    return check_finished_text(text, field);
+}
 
 int read_number_field(Console& console, const EntryField& field,
                       char (&text)[EntryTexts::MAX_CHARS + 1]) {
@@ -161,7 +176,7 @@ int read_number_field(Console& console, const EntryField& field,
             position = 0;
         }
     }
-    if (!passes_checks(text, field)) return refuse(console);
+    if (check_finished_text(text, field) != FieldRefusal::ACCEPTED) return refuse(console);
     if (!release_taken) take_enter_release(console);
     return 1;
 }

@@ -1,5 +1,19 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 // Flushes standard output and ends the process at once with `exit_code`,
 // whatever other threads are doing.
 [[noreturn]] void end_process(int exit_code);
+
+// True when `stream` is a terminal (a console on Windows).
+bool is_terminal(std::FILE* stream);
+
+// The program's arguments, argv[0] included, in UTF-8 on Windows (read from the
+// wide-character command line, whatever the code page), as given on Linux.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Makes `stream` write its bytes as they are (no CR added before LF on Windows).
+void set_binary_mode(std::FILE* stream);

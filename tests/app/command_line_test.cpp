@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"none_runs_the_tool", {}, CommandAction::RUN, ""},
         ParseCase{"help", {"--help"}, CommandAction::HELP, ""},
+        ParseCase{"help_twice", {"--help", "--help"}, CommandAction::HELP, ""},
         ParseCase{"version", {"--version"}, CommandAction::VERSION, ""},
         ParseCase{"short_help", {"-h"}, CommandAction::USAGE_ERROR, "-h"},
         ParseCase{"other_case", {"--Help"}, CommandAction::USAGE_ERROR, "--Help"},
@@ -67,6 +68,98 @@ Answer answer(const CommandLine& command) {
     return {code, contents(out), contents(err)};
 }
 
+CommandLine parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "visor");
+    arguments.push_back(nullptr);
+    return parse_command_line(static_cast<int>(arguments.size() - 1), arguments.data());
+}
+
+// Values the fields take: the texts as the fields would hold them.
+struct AcceptedCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* z_start;
+    const char* temperature;
+    const char* speed;
+    const char* output;
+    bool quiet;
+};
+
+class ScriptedValues : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(ScriptedValues, AreTakenAsTheFieldsWouldHoldThem) {
+    const AcceptedCase& c = GetParam();
+    const CommandLine parsed = parse(c.arguments);
+    ASSERT_EQ(parsed.action, CommandAction::SCRIPTED) << parsed.problem << parsed.refused;
+    EXPECT_STREQ(parsed.texts.z_start_text, c.z_start);
+    EXPECT_STREQ(parsed.texts.heat_temp_text, c.temperature);
+    EXPECT_STREQ(parsed.texts.speed_text, c.speed);
+    EXPECT_EQ(parsed.output_path, c.output);
+    EXPECT_EQ(parsed.quiet, c.quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ScriptedValues,
+    testing::Values(
+        AcceptedCase{"plain",
+                     {"--z-start", "0", "--temperature", "210", "--speed", "300"},
+                     "0",
+                     "210",
+                     "300",
+                     "zadudo0.g",
+                     false},
+        AcceptedCase{"any_order_with_equals",
+                     {"--speed=0300", "--z-start=-1.5", "--temperature", "270", "--quiet"},
+                     "-1.5",
+                     "270",
+                     "0300",
+                     "zadudo0.g",
+                     true},
+        AcceptedCase{"comma_is_a_point_and_nine_characters",
+                     {"--z-start", "-0,123456", "--temperature", "170", "--speed", "600",
+                      "--output", "out/a b.g"},
+                     "-0.123456",
+                     "170",
+                     "600",
+                     "out/a b.g",
+                     false},
+        AcceptedCase{"empty_height_is_zero_as_on_the_screen",
+                     {"--z-start", "", "--temperature", "200", "--speed", "80", "--output", "-"},
+                     "",
+                     "200",
+                     "80",
+                     "-",
+                     false},
+        AcceptedCase{"negative_height_as_the_next_argument",
+                     {"--z-start", "-.5", "--temperature", "200", "--speed", "80"},
+                     "-.5",
+                     "200",
+                     "80",
+                     "zadudo0.g",
+                     false},
+        AcceptedCase{"minus_alone_is_a_height",
+                     {"--z-start", "-", "--temperature", "200", "--speed", "80"},
+                     "-",
+                     "200",
+                     "80",
+                     "zadudo0.g",
+                     false},
+        AcceptedCase{"minus_inside_after_digits",
+                     {"--z-start", "5-", "--temperature", "200", "--speed", "80"},
+                     "5-",
+                     "200",
+                     "80",
+                     "zadudo0.g",
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+CommandLine command_of(CommandAction action, const char* refused) {
+    CommandLine command;
+    command.action = action;
+    command.refused = refused;
+    return command;
+}
+
 // The texts go out in the locale's encoding on Linux: UTF-8 here. On Windows
 // they follow standard output, which is no console under the test runner: UTF-8.
 struct Utf8Locale : testing::Test {
@@ -90,10 +183,86 @@ const char SYSTEM_EXIT_CODES[] =
 const char SYSTEM_EXIT_CODES[] = "255 no usable terminal; 128+n ended by signal n.\n";
 #endif
 
+// Command lines refused with a line saying why (here in UTF-8), exit code 2.
+struct RefusedCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* problem;
+};
+
+class RefusedValues : public Utf8Locale, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
+    const CommandLine parsed = parse(GetParam().arguments);
+    EXPECT_EQ(parsed.action, CommandAction::USAGE_ERROR);
+    const Answer a = answer(parsed);
+    EXPECT_EQ(a.exit_code, 2);
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), GetParam().problem);
+    EXPECT_EQ(a.err.substr(a.err.find('\n'), 8), "\n\nUsage:");
+}
+
+#define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusedValues,
+    testing::Values(
+        RefusedCase{"temperature_below",
+                    {VALUES("0", "169", "300")},
+                    "visor: --temperature 169: hors de la plage 170 \303\240 270"},
+        RefusedCase{"speed_above",
+                    {VALUES("0", "210", "601")},
+                    "visor: --speed 601: hors de la plage 80 \303\240 600"},
+        RefusedCase{"height_below",
+                    {VALUES("-40.001", "210", "300")},
+                    "visor: --z-start -40.001: hors de la plage -40 \303\240 200"},
+        RefusedCase{"empty_temperature_is_zero",
+                    {VALUES("0", "", "300")},
+                    "visor: --temperature : hors de la plage 170 \303\240 270"},
+        RefusedCase{"second_minus_before_second_point",
+                    {VALUES("-1.-2.", "210", "300")},
+                    "visor: --z-start -1.-2.: un second \"-\""},
+        RefusedCase{"second_point_before_range",
+                    {VALUES("1.2,3", "210", "300")},
+                    "visor: --z-start 1.2,3: un second s\303\251parateur d\303\251"
+                    "cimal"},
+        RefusedCase{"ten_characters_start_the_field_over",
+                    {VALUES("0", "210", "0000000300")},
+                    "visor: --speed 0000000300: plus de 9 caract\303\250res"},
+        RefusedCase{"point_in_temperature",
+                    {VALUES("0", "210.5", "300")},
+                    "visor: --temperature 210.5: seuls les chiffres sont admis"},
+        RefusedCase{"minus_in_speed",
+                    {VALUES("0", "210", "-300")},
+                    "visor: --speed -300: seuls les chiffres sont admis"},
+        RefusedCase{"letter_in_height",
+                    {VALUES("1e2", "210", "300")},
+                    "visor: --z-start 1e2: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{
+            "accent_in_height_as_given",
+            {VALUES("1\303\251", "210", "300")},
+            "visor: --z-start 1\303\251: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{"space_in_height",
+                    {VALUES(" 1", "210", "300")},
+                    "visor: --z-start  1: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+        RefusedCase{"two_of_three",
+                    {"--z-start", "0", "--speed", "300"},
+                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+        RefusedCase{"output_alone",
+                    {"--output", "x.g"},
+                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+        RefusedCase{"help_with_values",
+                    {"--help", VALUES("0", "210", "300")},
+                    "visor: --help et --version vont seuls / go alone"},
+        RefusedCase{"empty_output",
+                    {VALUES("0", "210", "300"), "--output", ""},
+                    "visor: --output: chemin vide / empty path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef VALUES
+
 using AnswerCommandLine = Utf8Locale;
 
 TEST_F(AnswerCommandLine, HelpOnStandardOutputInBothLanguages) {
-    const Answer a = answer({CommandAction::HELP, ""});
+    const Answer a = answer(command_of(CommandAction::HELP, ""));
     EXPECT_EQ(a.exit_code, 0);
     EXPECT_EQ(a.err, "");
     EXPECT_EQ(a.out.rfind("Usage: visor [--help | --version]\n", 0), 0u);
@@ -109,7 +278,7 @@ TEST_F(AnswerCommandLine, HelpOnStandardOutputInBothLanguages) {
 }
 
 TEST_F(AnswerCommandLine, VersionOnStandardOutput) {
-    const Answer a = answer({CommandAction::VERSION, ""});
+    const Answer a = answer(command_of(CommandAction::VERSION, ""));
     EXPECT_EQ(a.exit_code, 0);
     EXPECT_EQ(a.err, "");
     EXPECT_EQ(a.out, version_text());
@@ -118,11 +287,11 @@ TEST_F(AnswerCommandLine, VersionOnStandardOutput) {
 }
 
 TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage) {
-    const Answer a = answer({CommandAction::USAGE_ERROR, "--vers\xC3\xAF"});
+    const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--vers\xC3\xAF"));
     EXPECT_EQ(a.exit_code, 2);
     EXPECT_EQ(a.out, "");
     EXPECT_EQ(a.err, "visor: argument non reconnu / unknown argument: '--vers\xC3\xAF'\n\n" +
-                         answer({CommandAction::HELP, ""}).out);
+                         answer(command_of(CommandAction::HELP, "")).out);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](MainFlow& f, ScriptedGenerator&) {
                                     f.squatter =
                                         create_thread_pipe(f.settings.pipe_name.c_str(),
-                                                          PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+                                                           PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
                                 },
                                 "Cannot create named pipe."},
                     FailureCase{"directory_missing",
@@ -312,3 +312,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The scripted flow: the same generation without a screen, given texts.
+struct ScriptedFlow : MainFlow {
+    FlowResult run_scripted(const ScriptedGenerator& generator) {
+        settings.generator = generator.procedure();
+        EntryTexts texts;
+        std::strcpy(texts.z_start_text, "-1.5");
+        std::strcpy(texts.heat_temp_text, "0210");
+        std::strcpy(texts.speed_text, "0300");
+        return run_scripted_flow(texts, termination, settings, view);
+    }
+    // Counts what it is shown, to prove the view is the receiver's.
+    struct CountingView : ProgressView {
+        void started() override { ++starts; }
+        void line_received(uint64_t number, const char*) override { last = number; }
+        void end_received() override { ++ends; }
+        int starts = 0;
+        uint64_t last = 0;
+        int ends = 0;
+    } view;
+};
+
+TEST_F(ScriptedFlow, TheGeneratorGetsTheTextsAndTheFileItsLines) {
+    write_old();
+    ScriptedGenerator g;
+    g.lines = {"G90\n", "G1 F0300\n"};
+    FlowResult result = run_scripted(g);
+    EXPECT_EQ(result.exit_code, 0) << result.message;
+    EXPECT_EQ(read_file(settings.output_path), "G90\nG1 F0300\n");
+    ASSERT_TRUE(g.finished());
+    EXPECT_STREQ(g.texts_seen->z_start_text, "-1.5");
+    EXPECT_STREQ(g.texts_seen->speed_text, "0300");
+    EXPECT_EQ(result.written_path, path_text(fs::canonical(dir) / "zadudo0.g"));
+    EXPECT_EQ(result.summary.size(), 2u);
+    EXPECT_EQ(view.starts, 1);
+    EXPECT_EQ(view.last, 2u);
+    EXPECT_EQ(view.ends, 1);
+    EXPECT_EQ(console.screen().text_at(4, 16, 6), "      ") << "no screen drawn";
+}
+
+TEST_F(ScriptedFlow, StandardOutputGetsTheLinesAndNoFileIsMade) {
+    settings.output_path = "-";
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    settings.stream = stream;
+    ScriptedGenerator g;
+    g.lines = {"G90\n", "M104 S0210\n"};
+    FlowResult result = run_scripted(g);
+    EXPECT_EQ(result.exit_code, 0) << result.message;
+    EXPECT_EQ(result.written_path, "");
+    std::rewind(stream);
+    char text[64] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, stream), 15u);
+    std::fclose(stream);
+    EXPECT_STREQ(text, "G90\nM104 S0210\n");
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(ScriptedFlow, AFolderThatIsGoneIsRefusedBeforeGenerating) {
+    settings.output_path = path_text(dir / "missing" / "v.g");
+    ScriptedGenerator g;
+    FlowResult result = run_scripted(g);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.message.find(path_text(dir / "missing")), std::string::npos);
+    EXPECT_EQ(entries(), 0u);
+}

@@ -57,6 +57,18 @@ expect "--help extra" 2 "" "refused extra"
 run -h
 expect "-h" 2 "" "refused -h"
 
+# A value the field would refuse: one line naming the option, the text and the
+# rule, then the usage lines; nothing created (run checks the folder).
+run --z-start 0 --temperature 169 --speed 300
+[ "$(cat "$WORK/code")" = 2 ] || fail "refused value: exit code $(cat "$WORK/code")"
+[ ! -s "$WORK/out" ] || fail "refused value: standard output '$(cat "$WORK/out")'"
+[ "$(head -1 "$WORK/err")" = "visor: --temperature 169: hors de la plage 170 à 270" ] \
+    || fail "refused value: '$(head -1 "$WORK/err")'"
+sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
+    || fail "refused value: no usage line"
+run --help --help
+expect "--help --help" 0 usage ""
+
 # Without arguments nothing changes: no terminal is no terminal, and the
 # message, which names the cause, goes to standard error as well.
 run

@@ -1,0 +1,91 @@
+# Scripted runs: the values as arguments, no screen. The file is the one the
+# screen writes for the same texts; --output names it; --output - streams it;
+# the progress line shows on a terminal only; an interrupt leaves nothing.
+source "$(dirname "$0")/lib.sh" "$@"
+
+VALUES="--z-start 0 --temperature 210 --speed 300"
+SUMMARY_FILAMENT="Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
+SUMMARY_DURATION="Durée minimale:   21 h 52 min à F300 (sans accélérations)"
+
+# The screen's run, for the reference file and its time.
+start_visor 130 30
+started=$(date +%s.%N)
+type_entries 0 210 300
+wait_for "Fichier créé" 180
+screen_seconds=$(echo "$(date +%s.%N) - $started" | bc)
+type_keys x
+[ "$(wait_exit)" = 0 ] || fail "screen run: exit code"
+mv "$RUN/zadudo0.g" "$WORK/screen.g"
+
+# A scripted run in a terminal, into a folder with a space and an accent: the
+# progress line on standard error while it runs, gone at the end; the result
+# (absolute path, summary) on standard output; the same file as the screen's.
+OUT_DIR="$WORK/Impressions été"
+mkdir "$OUT_DIR"
+start_visor 130 30 "" "" "$VALUES --output '$OUT_DIR/v.g'"
+started=$(date +%s.%N)
+wait_for "lines, " 60
+screen_text | grep -Eq '^\[[#-]{30}\] +[0-9]+ % [0-9]+/3758388 lines, [0-9]+:[0-9]{2}' \
+    || fail "progress line: $(screen_text | grep lines)"
+[ "$(wait_exit 180)" = 0 ] || fail "scripted run: exit code"
+scripted_seconds=$(echo "$(date +%s.%N) - $started" | bc)
+! screen_text | grep -q "lines, " || fail "progress line left on the terminal"
+screen_text | grep -qxF "Fichier créé:     $OUT_DIR/v.g" || fail "no result line with the full path"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "summary: $SUMMARY_FILAMENT"
+screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary: $SUMMARY_DURATION"
+[ -z "$(ls -A "$RUN")" ] || fail "left in the current folder: $(ls -A "$RUN")"
+[ "$(ls -A "$OUT_DIR")" = v.g ] || fail "left beside the file: $(ls -A "$OUT_DIR")"
+cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/screen.g") || fail "file differs from the screen's"
+echo "times: screen ${screen_seconds}s, scripted ${scripted_seconds}s"
+
+# --quiet: no progress line on the terminal at any time of the run (it would
+# be there all along, redrawn in place).
+start_visor 130 30 "" "" "$VALUES --quiet --output - > /dev/null"
+while [ ! -s "$WORK/exit" ]; do
+    ! screen_text | grep -q "lines, " || fail "--quiet: progress line shown"
+    sleep 0.5
+done
+[ "$(cat "$WORK/exit")" = 0 ] || fail "--quiet: exit code $(cat "$WORK/exit")"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary on standard error"
+
+# Texts as given: "0300" gives F0300, "," is read as "." as the field does.
+(cd "$RUN" && "$VISOR" --z-start=-1,5 --temperature 0210 --speed 0300 > "$WORK/out" 2> "$WORK/err")
+[ $? = 0 ] || fail "run with texts: exit code"
+[ ! -s "$WORK/err" ] || fail "standard error not a terminal, yet: $(cat "$WORK/err")"
+[ "$(head -1 "$WORK/out")" = "Fichier créé:     $RUN/zadudo0.g" ] || fail "result: $(cat "$WORK/out")"
+"$GCODE_DUMP" "$WORK/reference.g" -1.5 0210 0300
+cmp <(tail -n +2 "$RUN/zadudo0.g") <(tail -n +2 "$WORK/reference.g") || fail "file for -1,5 0210 0300"
+grep -q "F0300" "$RUN/zadudo0.g" || fail "the speed not as given"
+rm "$RUN/zadudo0.g"
+
+# --output -: the G-code on standard output, the result on standard error,
+# nothing written in the folder.
+(cd "$RUN" && "$VISOR" $VALUES --output - 2> "$WORK/err" | tail -n +2 | sha256sum > "$WORK/stream.sum")
+[ "${PIPESTATUS[0]}" = 0 ] || fail "--output -: exit code"
+[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/stream.sum")" ] || fail "stream differs"
+grep -qxF "$SUMMARY_FILAMENT" "$WORK/err" || fail "--output -: no summary on standard error"
+[ -z "$(ls -A "$RUN")" ] || fail "--output -: left $(ls -A "$RUN")"
+
+# A missing folder is refused before anything is generated.
+(cd "$RUN" && "$VISOR" $VALUES --output "$WORK/none/v.g" > "$WORK/out" 2> "$WORK/err")
+code=$?
+[ "$code" = 1 ] || fail "missing folder: exit code $code"
+[ -s "$WORK/err" ] || fail "missing folder: no message"
+[ ! -e "$WORK/none" ] || fail "missing folder created"
+
+# SIGINT during the run: exit 130, the previous file intact, no temporary file.
+write_old_file
+(cd "$RUN" && exec "$VISOR" $VALUES > "$WORK/out" 2> "$WORK/err") &
+pid=$!
+for ((i = 0; i < 200; i++)); do
+    ls "$RUN" | grep -q '\.tmp$' && break
+    sleep 0.05
+done
+ls "$RUN" | grep -q '\.tmp$' || fail "no temporary file while running"
+kill -INT "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 130 ] || fail "SIGINT: exit code $code"
+expect_old_file
+expect_no_temporary
+echo "PASS scripted_run"

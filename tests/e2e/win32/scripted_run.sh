@@ -1,0 +1,43 @@
+# A scripted run of visor.exe under wine, no console needed: the values as
+# arguments, into a folder whose name has a space and an accent (the arguments
+# come through the wide-character command line); then the same G-code streamed
+# to standard output; then a refused value that creates nothing.
+# Usage: scripted_run.sh VISOR.exe  (wine settings from the environment)
+set -u
+export LC_ALL=C.UTF-8
+PROGRAM=$(readlink -f "$1")
+WINE=${VISOR_WINE:-$(command -v wine64 || command -v wine)}
+[ -n "${WINEPREFIX:-}" ] || { echo "FAIL: WINEPREFIX is not set"; exit 1; }
+WORK=$(mktemp -d /tmp/visor_wine_scripted_XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+VALUES="--z-start 0 --temperature 210 --speed 300"
+FOLDER="$WORK/Impressions été"
+mkdir "$FOLDER"
+
+(cd "$WORK" && "$WINE" "$PROGRAM" $VALUES --output "Impressions été/v.g" < /dev/null \
+    > "$WORK/out" 2> "$WORK/err")
+code=$?
+[ "$code" = 0 ] || fail "exit code $code: $(cat "$WORK/err")"
+[ "$(ls -A "$FOLDER")" = v.g ] || fail "in the folder: $(ls -A "$FOLDER")"
+head -1 "$WORK/out" | tr -d '\r' | grep -q 'Impressions été\\v\.g$' || fail "result: $(head -1 "$WORK/out")"
+grep -q "^Filament:         44,21 m" "$WORK/out" || fail "no summary: $(cat "$WORK/out")"
+[ "$(wc -l < "$FOLDER/v.g")" = 3758388 ] || fail "line count $(wc -l < "$FOLDER/v.g")"
+! grep -q $'\r' "$FOLDER/v.g" || fail "carriage return in the file"
+
+# The stream is the file, time stamp aside, with no carriage return added.
+(cd "$WORK" && "$WINE" "$PROGRAM" $VALUES --output - < /dev/null 2> "$WORK/err" |
+    tail -n +2 | sha256sum > "$WORK/stream.sum")
+[ "$(tail -n +2 "$FOLDER/v.g" | sha256sum)" = "$(cat "$WORK/stream.sum")" ] \
+    || fail "the stream differs from the file"
+grep -q "^Filament:         44,21 m" "$WORK/err" || fail "no summary on standard error"
+
+(cd "$WORK" && "$WINE" "$PROGRAM" --z-start 0 --temperature 169 --speed 300 \
+    --output "Impressions été/w.g" < /dev/null > "$WORK/out" 2> "$WORK/err")
+code=$?
+[ "$code" = 2 ] || fail "refused value: exit code $code"
+[ "$(ls -A "$FOLDER")" = v.g ] || fail "refused value created: $(ls -A "$FOLDER")"
+echo "PASS win32 scripted_run"
