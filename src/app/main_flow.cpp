@@ -141,7 +141,7 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
     job->texts = texts;
     job->pipe_name = settings.pipe_name;
     std::string err;
-    const auto summary = print_summary_lines(texts.speed_text);
+    const auto summary = print_summary_lines(texts);
     if (settings.output_path == "-") {
         StreamReceiver receiver(view, settings.stream);
         if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
@@ -184,7 +184,7 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
     const std::string completion = std::string(WRITTEN_LABEL) + COMPLETION_PLACE;
     console.write(completion.data(), static_cast<int>(completion.size()));
-    for (int i = 0; i < SUMMARY_LINES; ++i) {
+    for (int i = 0; i < SCREEN_SUMMARY_LINES; ++i) {
         const std::string& line = result.summary[i];
         console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
         console.write(line.data(), static_cast<int>(line.size()));

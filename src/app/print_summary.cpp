@@ -18,6 +18,7 @@ const char FILAMENT_LABEL[] = "Filament:         ";
 const char DURATION_LABEL[] =
     "Dur\xE9"
     "e minimale:   ";
+const char FOOTPRINT_LABEL[] = "Emprise:          ";
 
 // "44,21 m (environ 132 g de PLA 1,75 mm)": written from whole numbers, so that
 // no locale can change the decimal sign.
@@ -47,8 +48,36 @@ std::string duration_line(const char* speed_text) {
     return text;
 }
 
+// A length in mm to one decimal with a decimal comma, without ",0": "-96,4",
+// "74". Written from whole numbers, so that no locale can change it.
+std::string millimetres(double mm) {
+    const long long tenths = std::llround(mm * 10.0);
+    const long long magnitude = tenths < 0 ? -tenths : tenths;
+    char text[32];
+    if (magnitude % 10 == 0) {
+        std::snprintf(text, sizeof text, "%s%lld", tenths < 0 ? "-" : "", magnitude / 10);
+    } else {
+        std::snprintf(text, sizeof text, "%s%lld,%lld", tenths < 0 ? "-" : "", magnitude / 10,
+                      magnitude % 10);
+    }
+    return text;
+}
+
+// "X -90 à 93,8 ; Y -96,4 à 74 ; Z 0 à 194,1 (origine au centre du plateau)".
+std::string footprint_line(double z_start) {
+    const ObjectMeasure& m = OBJECT_MEASURE;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%sX %s \xE0 %s ; Y %s \xE0 %s ; Z %s \xE0 %s (origine au centre du plateau)",
+                  FOOTPRINT_LABEL, millimetres(m.x_min).c_str(), millimetres(m.x_max).c_str(),
+                  millimetres(m.y_min).c_str(), millimetres(m.y_max).c_str(),
+                  millimetres(z_start).c_str(), millimetres(z_start + m.z_rise).c_str());
+    return text;
+}
+
 }  // namespace
 
-std::array<std::string, SUMMARY_LINES> print_summary_lines(const char* speed_text) {
-    return {filament_line(OBJECT_MEASURE.final_e), duration_line(speed_text)};
+std::array<std::string, SUMMARY_LINES> print_summary_lines(const EntryTexts& texts) {
+    return {filament_line(OBJECT_MEASURE.final_e), duration_line(texts.speed_text),
+            footprint_line(entry_value(texts.z_start_text))};
 }

@@ -119,7 +119,10 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     }
     EXPECT_EQ(s.cell(1, 19).attribute, TEXT_ATTRIBUTE | GRID_LVERTICAL) << "frame kept";
     EXPECT_EQ(s.cell(118, 20).attribute, TEXT_ATTRIBUTE | GRID_RVERTICAL) << "frame kept";
-    EXPECT_EQ(result.summary, (std::vector<std::string>{filament, duration}));
+    EXPECT_EQ(std::vector<std::string>(result.summary.begin(), result.summary.begin() + 2),
+              (std::vector<std::string>{filament, duration}));
+    EXPECT_EQ(result.summary.size(), 3u) << "the footprint, in the result only";
+    EXPECT_EQ(s.cell(4, 21).attribute, TEXT_ATTRIBUTE | GRID_HORIZONTAL) << "frame kept";
     EXPECT_EQ(result.written_path, path_text(fs::canonical(dir) / "zadudo0.g"));
     EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
     EXPECT_EQ(s.text_at(81, 16, 1), "0");
@@ -213,6 +216,10 @@ TEST_F(MainFlow, AnInterruptAtTheFinalWaitEndsItAsAKeyDoes) {
         terminal_text(
             "Dur\xE9"
             "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
+        "\n" +
+        terminal_text(
+            "Emprise:          X -90 \xE0 93,8 ; Y -96,4 \xE0 74 ; Z 0 \xE0 194,1 "
+            "(origine au centre du plateau)") +
         "\n";
     EXPECT_EQ(text.substr(0, label.size()), label) << text;
     ASSERT_GE(text.size(), summary.size()) << text;
@@ -345,7 +352,7 @@ TEST_F(ScriptedFlow, TheGeneratorGetsTheTextsAndTheFileItsLines) {
     EXPECT_STREQ(g.texts_seen->z_start_text, "-1.5");
     EXPECT_STREQ(g.texts_seen->speed_text, "0300");
     EXPECT_EQ(result.written_path, path_text(fs::canonical(dir) / "zadudo0.g"));
-    EXPECT_EQ(result.summary.size(), 2u);
+    EXPECT_EQ(result.summary.size(), 3u);
     EXPECT_EQ(view.starts, 1);
     EXPECT_EQ(view.last, 2u);
     EXPECT_EQ(view.ends, 1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 const char FILAMENT[] = "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)";
@@ -14,7 +17,9 @@ struct SummaryCase {
 class PrintSummary : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(PrintSummary, FilamentAndLeastTimeAtTheSpeedTyped) {
-    const auto lines = print_summary_lines(GetParam().speed_text);
+    EntryTexts texts;
+    std::strcpy(texts.speed_text, GetParam().speed_text);
+    const auto lines = print_summary_lines(texts);
     EXPECT_EQ(lines[0], FILAMENT);
     EXPECT_EQ(lines[1], GetParam().duration);
 }
@@ -38,5 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
                     SummaryCase{"0",
                                 "Dur\xE9"
                                 "e minimale:   inconnue \xE0 F0"}));
+
+struct FootprintCase {
+    const char* z_start_text;
+    const char* footprint;
+};
+
+class Footprint : public testing::TestWithParam<FootprintCase> {};
+
+// X and Y are the object's; Z goes from the height typed to the top layer.
+TEST_P(Footprint, FromTheHeightTyped) {
+    EntryTexts texts;
+    std::strcpy(texts.z_start_text, GetParam().z_start_text);
+    std::strcpy(texts.speed_text, "300");
+    EXPECT_EQ(print_summary_lines(texts)[2],
+              std::string("Emprise:          X -90 \xE0 93,8 ; Y -96,4 \xE0 74 ; Z ") +
+                  GetParam().footprint + " (origine au centre du plateau)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, Footprint,
+                         testing::Values(FootprintCase{"0", "0 \xE0 194,1"},
+                                         FootprintCase{"", "0 \xE0 194,1"},
+                                         FootprintCase{"-", "0 \xE0 194,1"},
+                                         FootprintCase{"-12.5", "-12,5 \xE0 181,6"},
+                                         FootprintCase{"-40", "-40 \xE0 154,1"},
+                                         FootprintCase{"199.9995", "200 \xE0 394,1"}));
 
 }  // namespace

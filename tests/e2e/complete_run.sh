@@ -36,10 +36,13 @@ code=$(wait_exit)
 expect_terminal_restored
 expect_no_temporary
 # The result on the restored terminal, in its encoding (UTF-8): the file with
-# its full path, and the same two summary lines.
+# its full path, the same two summary lines, and where the nozzle goes, which
+# the frame leaves no room for on the screen.
+SUMMARY_FOOTPRINT="Emprise:          X -90 à 93,8 ; Y -96,4 à 74 ; Z 0 à 194,1 (origine au centre du plateau)"
 screen_text | grep -qxF "Fichier créé:     $RUN/zadudo0.g" || fail "no result line with the full path"
 screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "summary not printed: $SUMMARY_FILAMENT"
 screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary not printed: $SUMMARY_DURATION"
+screen_text | grep -qxF "$SUMMARY_FOOTPRINT" || fail "summary not printed: $SUMMARY_FOOTPRINT"
 
 # The file: the whole object, byte for byte but for the time stamp.
 f="$RUN/zadudo0.g"

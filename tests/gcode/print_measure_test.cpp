@@ -100,6 +100,14 @@ TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
     EXPECT_EQ(emitter.extrusion_e(), OBJECT_MEASURE.final_e);
     const double feed = std::stod(GetParam().speed);
     EXPECT_EQ(measure.dwell_seconds(), OBJECT_MEASURE.dwell_seconds);
+    // The footprint: X and Y the same for every run, Z from the height typed.
+    EXPECT_EQ(measure.least(0), OBJECT_MEASURE.x_min);
+    EXPECT_EQ(measure.greatest(0), OBJECT_MEASURE.x_max);
+    EXPECT_EQ(measure.least(1), OBJECT_MEASURE.y_min);
+    EXPECT_EQ(measure.greatest(1), OBJECT_MEASURE.y_max);
+    const double z_start = entry_value(texts.z_start_text);
+    EXPECT_NEAR(measure.least(2), z_start, 0.001);
+    EXPECT_NEAR(measure.greatest(2) - z_start, OBJECT_MEASURE.z_rise, 0.005);
     EXPECT_NEAR(measure.minutes(), print_minutes(OBJECT_MEASURE, feed), 1e-4);
     EXPECT_NEAR(measure.minutes(), GetParam().minutes, 1e-3);
 }
@@ -114,6 +122,11 @@ TEST(MeasureObject, GivesTheKeptFigures) {
     const ObjectMeasure measured = measure_object();
     EXPECT_EQ(measured.path_mm, OBJECT_MEASURE.path_mm);
     EXPECT_EQ(measured.dwell_seconds, OBJECT_MEASURE.dwell_seconds);
+    EXPECT_EQ(measured.x_min, OBJECT_MEASURE.x_min);
+    EXPECT_EQ(measured.x_max, OBJECT_MEASURE.x_max);
+    EXPECT_EQ(measured.y_min, OBJECT_MEASURE.y_min);
+    EXPECT_EQ(measured.y_max, OBJECT_MEASURE.y_max);
+    EXPECT_NEAR(measured.z_rise, OBJECT_MEASURE.z_rise, 1e-9);
     EXPECT_EQ(measured.final_e, OBJECT_MEASURE.final_e);
 }
 

@@ -1,6 +1,7 @@
 #include "support/move_measure.h"
 #include "support/entry_texts_of.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,8 @@ void MoveMeasure::send_line(const char* text, size_t length) {
         if (known_[a]) squares += (target[a] - position_[a]) * (target[a] - position_[a]);
         position_[a] = target[a];
         known_[a] = true;
+        least_[a] = std::min(least_[a], target[a]);
+        greatest_[a] = std::max(greatest_[a], target[a]);
     }
     double distance = std::sqrt(squares);
     if (!any_axis && has_e) distance = std::fabs(e - e_);
@@ -82,5 +85,8 @@ ObjectMeasure measure_object() {
     VisorPathSet paths;
     build_path_set(paths);
     write_object(emitter, paths, 0);
-    return {measure.length_mm(), measure.dwell_seconds(), emitter.extrusion_e()};
+    return {measure.length_mm(),   measure.dwell_seconds(),
+            emitter.extrusion_e(), measure.least(0),
+            measure.greatest(0),   measure.least(1),
+            measure.greatest(1),   measure.greatest(2) - entry_value(texts.z_start_text)};
 }

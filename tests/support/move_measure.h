@@ -22,6 +22,9 @@ public:
     double minutes() const { return minutes_; }
     // The pauses so far, in seconds.
     double dwell_seconds() const { return dwell_seconds_; }
+    // The least and greatest value that axis `a` (0: X, 1: Y, 2: Z) was moved to.
+    double least(int a) const { return least_[a]; }
+    double greatest(int a) const { return greatest_[a]; }
 
 private:
     static constexpr int AXES = 3;  // X, Y, Z
@@ -32,6 +35,8 @@ private:
     double length_mm_ = 0.0;
     double minutes_ = 0.0;
     double dwell_seconds_ = 0.0;
+    double least_[AXES] = {1e300, 1e300, 1e300};
+    double greatest_[AXES] = {-1e300, -1e300, -1e300};
 };
 
 // Generates the whole object into a MoveMeasure: about a second, the
