@@ -436,10 +436,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever holds the lock file's name without being one (an empty file that
-// a link leads to is not) is left as it is, and the run goes on unlocked.
+// a link leads to is not) is left as it is: found there, the run goes on
+// unlocked; put there during the run, the run's end does not remove it.
 struct NotALockCase {
     const char* name;
     void (*make)(const fs::path& lock_path);
+    bool during_the_run;
 };
 
 class OutputFileNotALock : public OutputFilePosix,
@@ -448,11 +450,12 @@ class OutputFileNotALock : public OutputFilePosix,
 TEST_P(OutputFileNotALock, IsLeftAsItIs) {
     std::ofstream(dir / "empty.txt");
     const fs::path lock_path = dir / "zadudo0.g.lock";
-    GetParam().make(lock_path);
-    const fs::file_type before = fs::symlink_status(lock_path).type();
+    if (!GetParam().during_the_run) GetParam().make(lock_path);
     OutputFile file(termination);
     std::string error;
     ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    if (GetParam().during_the_run) GetParam().make(lock_path);
+    const fs::file_type before = fs::symlink_status(lock_path).type();
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_EQ(read_file(target), "new\n");
@@ -468,11 +471,19 @@ INSTANTIATE_TEST_SUITE_P(
     Names, OutputFileNotALock,
     testing::Values(
         NotALockCase{"a_file_with_text",
-                     [](const fs::path& lock_path) { std::ofstream(lock_path) << "notes\n"; }},
+                     [](const fs::path& lock_path) { std::ofstream(lock_path) << "notes\n"; },
+                     false},
         NotALockCase{"a_link_to_an_empty_file",
-                     [](const fs::path& lock_path) { fs::create_symlink("empty.txt", lock_path); }},
-        NotALockCase{"a_folder",
-                     [](const fs::path& lock_path) { fs::create_directory(lock_path); }}),
+                     [](const fs::path& lock_path) { fs::create_symlink("empty.txt", lock_path); },
+                     false},
+        NotALockCase{"a_folder", [](const fs::path& lock_path) { fs::create_directory(lock_path); },
+                     false},
+        NotALockCase{"a_file_renamed_over_it_during_the_run",
+                     [](const fs::path& lock_path) {
+                         std::ofstream(lock_path.parent_path() / "notes") << "notes\n";
+                         fs::rename(lock_path.parent_path() / "notes", lock_path);
+                     },
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
