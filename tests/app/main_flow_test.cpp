@@ -100,7 +100,7 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(console.title, "Tolvarinecraft | Norva");
     EXPECT_FALSE(console.cursor_visible);
-    EXPECT_EQ(console.key_waits, 1);
+    EXPECT_EQ(console.key_wait_reads, 1) << "one wait, ended by the first key";
     const ScreenBuffer& s = console.screen();
     EXPECT_EQ(text_at(s, 22, 13, 63), "M106 S210" + std::string(54, ' '));
     EXPECT_EQ(text_at(s, 4, 15, 53),
@@ -289,7 +289,7 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     EXPECT_EQ(result.message.back(), '\n');
     EXPECT_EQ(read_file(old_file), "old\n");
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
-    EXPECT_EQ(console.key_waits, 0);
+    EXPECT_EQ(console.key_wait_reads, 0);
     EXPECT_EQ(text_at(console.screen(), 4, 15, 7), "       ") << "no completion line";
     EXPECT_EQ(text_at(console.screen(), 4, 19, 9), "         ") << "no summary";
     EXPECT_TRUE(result.summary.empty());

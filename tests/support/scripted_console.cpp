@@ -40,6 +40,10 @@ void ScriptedConsole::type_at_prompts(const std::vector<const char*>& texts) {
 }
 
 int ScriptedConsole::do_read_events(KeyEvent* events, int capacity) {
+    if (waiting_for_key()) {
+        ++key_wait_reads;
+        if (on_key_wait) on_key_wait();
+    }
     std::deque<Read>& pending = batches_.front();
     if (pending.empty()) return -1;  // a flush would bring more, but nothing can come now
     Read read = std::move(pending.front());
@@ -57,14 +61,4 @@ void ScriptedConsole::flush_input() {
 void ScriptedConsole::sleep_ms(int milliseconds) {
     screen_during_sleep = screen_;
     slept_ms += milliseconds;
-}
-
-void ScriptedConsole::wait_for_key() {
-    ++key_waits;
-    if (on_key_wait) on_key_wait();
-    KeyEvent event;
-    for (;;) {
-        const int n = read_events(&event, 1);
-        if (n < 0 || (n > 0 && event.key_down)) return;
-    }
 }

@@ -30,13 +30,14 @@ public:
     void set_cursor_visible(bool visible) override { cursor_visible = visible; }
     void flush_input() override;
     void sleep_ms(int milliseconds) override;
-    void wait_for_key() override;
 
     std::string title;
     bool cursor_visible = true;
     int slept_ms = 0;
-    int key_waits = 0;
-    // Called as the wait for a key begins, when set: what happens meanwhile.
+    // The reads made while waiting for a key.
+    int key_wait_reads = 0;
+    // Called at each read made while waiting for a key, before it is answered,
+    // when set: what happens meanwhile.
     std::function<void()> on_key_wait;
     // The screen as it was when the last pause began.
     ScreenBuffer screen_during_sleep;
