@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 
+#include "console/entry_fields.h"
 #include "platform/terminal_text.h"
 #include "platform/termination.h"
 #include "support/death_trace.h"
@@ -169,6 +172,22 @@ TEST_F(MainFlow, KeysTypedBeforeAPromptAreDropped) {
     EXPECT_EQ(run(g).exit_code, 0);
     ASSERT_TRUE(g.finished());
     EXPECT_STREQ(g.texts_seen->z_start_text, "0");
+    EXPECT_STREQ(g.texts_seen->speed_text, "300");
+}
+
+// An operator who waits for each prompt to show before typing loses no key.
+TEST_F(MainFlow, KeysTypedOnceAPromptShowsAreKept) {
+    const char* typed[] = {"0\n", "210\n", "300\n"};
+    for (size_t i = 0; i < std::size(ENTRY_FIELDS); ++i) {
+        const EntryField& field = ENTRY_FIELDS[i];
+        console.once_shown(LABEL_COLUMN, field.row, std::string(field.prompt)).queue_text(typed[i]);
+    }
+    ScriptedGenerator g;
+    const FlowResult result = run(g);
+    ASSERT_EQ(result.exit_code, 0) << result.message;
+    ASSERT_TRUE(g.finished());
+    EXPECT_STREQ(g.texts_seen->z_start_text, "0");
+    EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
 }
 
