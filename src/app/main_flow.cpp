@@ -22,11 +22,13 @@ const char COMPLETION_PLACE[] = "zadudo0.g (dans r\xE9pertoire courant)";
 constexpr int CONNECT_POLL_MS = 20;
 
 // Asks the three values in order; false as soon as one is refused or aborted.
+// The keys typed ahead of a prompt are dropped before it is written, since a
+// write may show it at once: once a prompt shows, every key typed is its field's.
 bool ask_entries(Console& console, EntryTexts& texts) {
     for (const EntryField& field : ENTRY_FIELDS) {
+        console.flush_input();
         console.move_cursor(LABEL_COLUMN, field.row);
         console.write(field.prompt.data(), static_cast<int>(field.prompt.size()));
-        console.flush_input();
         if (read_number_field(console, field, texts.*field.text) < 0) return false;
     }
     return true;

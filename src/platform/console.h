@@ -43,10 +43,14 @@ public:
     // Drops every pending event.
     virtual void flush_input() = 0;
     virtual void sleep_ms(int milliseconds) = 0;
-    // Waits for one key press, showing nothing.
-    virtual void wait_for_key() = 0;
+    // Waits for one key press, showing nothing: the press of any key but a
+    // modifier or lock key alone, as "pause" waits; returns at the end of input.
+    void wait_for_key();
 
 protected:
+    // True while wait_for_key runs: a console may then take a key whose bytes
+    // stop coming for a key press.
+    bool waiting_for_key() const { return waiting_for_key_; }
     // read_events as the system provides it: -1 once input has ended.
     virtual int do_read_events(KeyEvent* events, int capacity) = 0;
     // Called after every change of the buffer.
@@ -56,6 +60,7 @@ protected:
 
 private:
     bool input_ended_ = false;
+    bool waiting_for_key_ = false;
 };
 
 // Why no console could be opened: the cause in a few words ("no terminal on

@@ -11,23 +11,37 @@ struct KeyEvent {
     char character = 0;
 };
 
-// The virtual-key codes the entry field looks at.
+// The virtual-key codes the entry field and the wait for a key look at.
 namespace vk {
 constexpr uint16_t CANCEL = 0x03;
 constexpr uint16_t BACK = 0x08;
 constexpr uint16_t CLEAR = 0x0C;
 constexpr uint16_t RETURN = 0x0D;
+constexpr uint16_t SHIFT = 0x10;
+constexpr uint16_t CONTROL = 0x11;
+constexpr uint16_t MENU = 0x12;     // Alt
+constexpr uint16_t CAPITAL = 0x14;  // Caps Lock
 constexpr uint16_t ESCAPE = 0x1B;
 constexpr uint16_t SPACE = 0x20;
 constexpr uint16_t DELETE_KEY = 0x2E;
 constexpr uint16_t DIGIT_0 = 0x30;   // to 0x39
 constexpr uint16_t LETTER_A = 0x41;  // to 0x5A
+constexpr uint16_t LEFT_WINDOWS = 0x5B;
+constexpr uint16_t RIGHT_WINDOWS = 0x5C;
 constexpr uint16_t NUMPAD_0 = 0x60;  // to 0x69
 constexpr uint16_t MULTIPLY = 0x6A;
 constexpr uint16_t ADD = 0x6B;
 constexpr uint16_t SUBTRACT = 0x6D;
 constexpr uint16_t DECIMAL = 0x6E;
 constexpr uint16_t DIVIDE = 0x6F;
+constexpr uint16_t NUM_LOCK = 0x90;
+constexpr uint16_t SCROLL_LOCK = 0x91;
+constexpr uint16_t LEFT_SHIFT = 0xA0;
+constexpr uint16_t RIGHT_SHIFT = 0xA1;
+constexpr uint16_t LEFT_CONTROL = 0xA2;
+constexpr uint16_t RIGHT_CONTROL = 0xA3;
+constexpr uint16_t LEFT_MENU = 0xA4;
+constexpr uint16_t RIGHT_MENU = 0xA5;
 constexpr uint16_t OEM_COMMA = 0xBC;
 constexpr uint16_t OEM_MINUS = 0xBD;
 constexpr uint16_t OEM_PERIOD = 0xBE;
@@ -35,3 +49,25 @@ constexpr uint16_t OEM_RESET = 0xE9;
 constexpr uint16_t OEM_CLEAR = 0xFE;
 constexpr uint16_t OTHER = 0xFF;  // any key without a code of its own here
 }  // namespace vk
+
+// Whether `key` is a modifier or a lock key (Shift, Ctrl, Alt, Windows, Caps
+// Lock, Num Lock, Scroll Lock): a key that alone types nothing.
+constexpr bool is_modifier_key(uint16_t key) {
+    switch (key) {
+        case vk::SHIFT:
+        case vk::CONTROL:
+        case vk::MENU:
+        case vk::CAPITAL:
+        case vk::LEFT_WINDOWS:
+        case vk::RIGHT_WINDOWS:
+        case vk::NUM_LOCK:
+        case vk::SCROLL_LOCK:
+        case vk::LEFT_SHIFT:
+        case vk::RIGHT_SHIFT:
+        case vk::LEFT_CONTROL:
+        case vk::RIGHT_CONTROL:
+        case vk::LEFT_MENU:
+        case vk::RIGHT_MENU: return true;
+        default: return false;
+    }
+}

@@ -45,14 +45,6 @@ void ScreenBuffer::write(const char* text, int length) {
     }
 }
 
-std::string ScreenBuffer::text_at(int column, int row, int length) const {
-    std::string s;
-    for (int c = column; c < column + length && c < WIDTH; ++c) {
-        s += static_cast<char>(cells_[row][c].ch);
-    }
-    return s;
-}
-
 uint32_t ScreenBuffer::take_dirty_rows() {
     uint32_t rows = dirty_rows_;
     dirty_rows_ = 0;

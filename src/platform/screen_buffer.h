@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // A console text attribute: colour bits, and grid-line bits that draw lines on
 // a cell's edges. It is what the screen layout writes and what a console shows.
@@ -57,8 +56,6 @@ public:
     const Cell& cell(int column, int row) const { return cells_[row][column]; }
     // frame_shape for the cell (column, row), which carries grid bits.
     FrameShape frame_shape_at(int column, int row) const;
-    // The characters of `length` cells from (column, row), for tests and diagnostics.
-    std::string text_at(int column, int row, int length) const;
     int cursor_column() const { return column_; }
     int cursor_row() const { return row_; }
     uint16_t attribute() const { return attribute_; }

@@ -32,7 +32,6 @@ public:
 
         // Unregisters the cleanup; nothing when it is not registered.
         void clear();
-        bool registered() const { return owner_ != nullptr; }
 
     private:
         friend class Termination;

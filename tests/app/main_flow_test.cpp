@@ -6,10 +6,14 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 
+#include "console/entry_fields.h"
 #include "platform/terminal_text.h"
 #include "platform/termination.h"
 #include "support/death_trace.h"
+#include "support/screen_text.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
@@ -99,19 +103,19 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(console.title, "Tolvarinecraft | Norva");
     EXPECT_FALSE(console.cursor_visible);
-    EXPECT_EQ(console.key_waits, 1);
+    EXPECT_EQ(console.key_wait_reads, 1) << "one wait, ended by the first key";
     const ScreenBuffer& s = console.screen();
-    EXPECT_EQ(s.text_at(22, 13, 63), "M106 S210" + std::string(54, ' '));
-    EXPECT_EQ(s.text_at(4, 15, 53),
+    EXPECT_EQ(text_at(s, 22, 13, 63), "M106 S210" + std::string(54, ' '));
+    EXPECT_EQ(text_at(s, 4, 15, 53),
               "Fichier cr\xE9\xE9:     zadudo0.g (dans r\xE9pertoire courant)");
     // The print summary inside the frame, below the prompts, from the speed typed.
     const std::string filament = "Filament:         44,21 m (environ 132 g de PLA 1,75 mm)";
     const std::string duration =
         "Dur\xE9"
         "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)";
-    EXPECT_EQ(s.text_at(0, 19, 118),
+    EXPECT_EQ(text_at(s, 0, 19, 118),
               "    " + filament + std::string(118 - 4 - filament.size(), ' '));
-    EXPECT_EQ(s.text_at(0, 20, 118),
+    EXPECT_EQ(text_at(s, 0, 20, 118),
               "    " + duration + std::string(118 - 4 - duration.size(), ' '));
     for (int column = 4; column < 4 + static_cast<int>(duration.size()); ++column) {
         EXPECT_EQ(s.cell(column, 19).attribute, TEXT_ATTRIBUTE) << column;
@@ -124,11 +128,11 @@ TEST_F(MainFlow, LinesGoToTheFileAndTheEndMarkerDoesNot) {
     EXPECT_EQ(result.summary.size(), 3u) << "the footprint, in the result only";
     EXPECT_EQ(s.cell(4, 21).attribute, TEXT_ATTRIBUTE | GRID_HORIZONTAL) << "frame kept";
     EXPECT_EQ(result.written_path, path_text(fs::canonical(dir) / "zadudo0.g"));
-    EXPECT_EQ(s.text_at(22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
-    EXPECT_EQ(s.text_at(81, 16, 1), "0");
-    EXPECT_EQ(s.text_at(87, 17, 3), "210");
-    EXPECT_EQ(s.text_at(79, 18, 3), "300");
-    EXPECT_EQ(s.text_at(4, 18, 73),
+    EXPECT_EQ(text_at(s, 22, 14, 3), "|=|");  // one mark on the first line, then the closing bar
+    EXPECT_EQ(text_at(s, 81, 16, 1), "0");
+    EXPECT_EQ(text_at(s, 87, 17, 3), "210");
+    EXPECT_EQ(text_at(s, 79, 18, 3), "300");
+    EXPECT_EQ(text_at(s, 4, 18, 73),
               "Entrez valeur vitesse d'impression (300 fortement conseill\xE9 maximum 600):");
 }
 
@@ -171,6 +175,22 @@ TEST_F(MainFlow, KeysTypedBeforeAPromptAreDropped) {
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
 }
 
+// An operator who waits for each prompt to show before typing loses no key.
+TEST_F(MainFlow, KeysTypedOnceAPromptShowsAreKept) {
+    const char* typed[] = {"0\n", "210\n", "300\n"};
+    for (size_t i = 0; i < std::size(ENTRY_FIELDS); ++i) {
+        const EntryField& field = ENTRY_FIELDS[i];
+        console.once_shown(LABEL_COLUMN, field.row, std::string(field.prompt)).queue_text(typed[i]);
+    }
+    ScriptedGenerator g;
+    const FlowResult result = run(g);
+    ASSERT_EQ(result.exit_code, 0) << result.message;
+    ASSERT_TRUE(g.finished());
+    EXPECT_STREQ(g.texts_seen->z_start_text, "0");
+    EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
+    EXPECT_STREQ(g.texts_seen->speed_text, "300");
+}
+
 TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
     console.type_at_prompts({"1\n", "169\n"});
     console.type_at_prompts({"-5\n", "170\n", "80\n"});
@@ -181,7 +201,7 @@ TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
     EXPECT_STREQ(g.texts_seen->z_start_text, "-5");
     EXPECT_STREQ(g.texts_seen->speed_text, "80");
     // The screen was cleared after the refusal: no trace of the first "1" beyond the new text.
-    EXPECT_EQ(console.screen().text_at(81, 16, 3), "-5 ");
+    EXPECT_EQ(text_at(console.screen(), 81, 16, 3), "-5 ");
 }
 
 // The system's way of ending a run from outside: Ctrl+C.
@@ -255,7 +275,7 @@ TEST_F(MainFlow, AFolderThatIsGoneIsSaidBeforeTheEntryScreen) {
                              0),
         0u)
         << result.message;
-    EXPECT_EQ(console.screen().text_at(4, 16, 6), "      ") << "no prompt shown";
+    EXPECT_EQ(text_at(console.screen(), 4, 16, 6), "      ") << "no prompt shown";
 }
 
 TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {
@@ -288,9 +308,9 @@ TEST_P(MainFlowFailures, ClearMessageNonZeroExitAndTheOldFileIntact) {
     EXPECT_EQ(result.message.back(), '\n');
     EXPECT_EQ(read_file(old_file), "old\n");
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
-    EXPECT_EQ(console.key_waits, 0);
-    EXPECT_EQ(console.screen().text_at(4, 15, 7), "       ") << "no completion line";
-    EXPECT_EQ(console.screen().text_at(4, 19, 9), "         ") << "no summary";
+    EXPECT_EQ(console.key_wait_reads, 0);
+    EXPECT_EQ(text_at(console.screen(), 4, 15, 7), "       ") << "no completion line";
+    EXPECT_EQ(text_at(console.screen(), 4, 19, 9), "         ") << "no summary";
     EXPECT_TRUE(result.summary.empty());
     EXPECT_EQ(result.written_path, "");
 }
@@ -356,7 +376,7 @@ TEST_F(ScriptedFlow, TheGeneratorGetsTheTextsAndTheFileItsLines) {
     EXPECT_EQ(view.starts, 1);
     EXPECT_EQ(view.last, 2u);
     EXPECT_EQ(view.ends, 1);
-    EXPECT_EQ(console.screen().text_at(4, 16, 6), "      ") << "no screen drawn";
+    EXPECT_EQ(text_at(console.screen(), 4, 16, 6), "      ") << "no screen drawn";
 }
 
 TEST_F(ScriptedFlow, StandardOutputGetsTheLinesAndNoFileIsMade) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -330,7 +331,7 @@ TEST(NumberFieldScreen, EchoesEachCharacterAtItsColumn) {
         console.queue_text("210\n");
         char text[11] = {};
         read_number_field(console, entry_field(f.kind), text);
-        EXPECT_EQ(console.screen().text_at(f.first_column - 1, f.row, 5), " 210 ") << f.kind;
+        EXPECT_EQ(text_at(console.screen(), f.first_column - 1, f.row, 5), " 210 ") << f.kind;
     }
 }
 
@@ -341,7 +342,7 @@ TEST(NumberFieldScreen, TenthCharacterBlanksTheFieldAndTheEleventhStartsAgain) {
     console.queue_text("5");
     char text[11] = {};
     read_number_field(console, entry_field(FIELD_Z_START), text);  // input ends: aborted
-    EXPECT_EQ(console.screen().text_at(81, 16, 10), "5         ");
+    EXPECT_EQ(text_at(console.screen(), 81, 16, 10), "5         ");
     EXPECT_STREQ(text, "5");
 }
 
@@ -354,9 +355,9 @@ TEST(NumberFieldScreen, ErrorLineForFourSecondsThenThirtySpaces) {
     char text[11] = {};
     EXPECT_EQ(read_number_field(console, entry_field(FIELD_HEAT_TEMP), text), -1);
     EXPECT_EQ(console.slept_ms, 4000);
-    EXPECT_EQ(console.screen_during_sleep.text_at(4, 14, 39),
+    EXPECT_EQ(text_at(console.screen_during_sleep, 4, 14, 39),
               "Erreur:           nombre entr\xE9 invalide");
-    EXPECT_EQ(console.screen().text_at(4, 14, 39), std::string(30, ' ') + " invalide");
+    EXPECT_EQ(text_at(console.screen(), 4, 14, 39), std::string(30, ' ') + " invalide");
 }
 
 }  // namespace

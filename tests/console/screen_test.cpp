@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(TitleBlock, EveryCellOfTheLayout) {
     };
     for (const Text& t : texts) {
         const int length = static_cast<int>(std::strlen(t.text));
-        EXPECT_EQ(s.text_at(t.column, t.row, length), t.text);
+        EXPECT_EQ(text_at(s, t.column, t.row, length), t.text);
         for (int c = t.column; c < t.column + length; ++c) {
             EXPECT_EQ(s.cell(c, t.row).attribute, t.attribute) << c << "," << t.row;
         }
@@ -72,8 +73,8 @@ TEST(ProgressBar, FirstLineDrawsAMarkAndOnePercent) {
     bar.next_column = 40;
     progress_init(bar);
     progress_line(bar, console, 1);
-    EXPECT_EQ(console.screen().text_at(23, 14, 1), "=");
-    EXPECT_EQ(console.screen().text_at(106, 14, 6), "  1 % ");
+    EXPECT_EQ(text_at(console.screen(), 23, 14, 1), "=");
+    EXPECT_EQ(text_at(console.screen(), 106, 14, 6), "  1 % ");
 }
 
 TEST(ProgressBar, WholeRun) {
@@ -88,7 +89,7 @@ TEST(ProgressBar, WholeRun) {
         progress_line(bar, console, line);
         if (bar.next_column != before) {
             mark_lines.push_back(line);
-            shown.push_back(console.screen().text_at(106, 14, 7));
+            shown.push_back(text_at(console.screen(), 106, 14, 7));
         }
     }
     progress_close(bar, console);
@@ -101,7 +102,7 @@ TEST(ProgressBar, WholeRun) {
     EXPECT_EQ(shown[49], "  62 % ");
     EXPECT_EQ(shown[50], "  64 % ");
     EXPECT_EQ(shown[79], "  100 %");
-    EXPECT_EQ(console.screen().text_at(23, 14, 81), std::string(80, '=') + "|");
+    EXPECT_EQ(text_at(console.screen(), 23, 14, 81), std::string(80, '=') + "|");
     EXPECT_EQ(bar.next_column, 104);
 }
 

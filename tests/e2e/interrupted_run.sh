@@ -36,6 +36,7 @@ write_old_file
 start_visor 130 30
 wait_for "Entrez valeur calibrage plateau"
 type_keys 1 2
+wait_cells 16 81 "12 " 5
 type_keys C-c
 code=$(wait_exit)
 [ "$code" = 130 ] || fail "Ctrl+C on the entry screen: exit code $code"

@@ -94,14 +94,16 @@ wait_exit() {
     fail "the program did not end within ${limit}s"
 }
 
-# Types keys one at a time, as a person would.
-type_keys() {
-    local key
-    for key in "$@"; do
-        tmx send-keys -t t -- "$key"
-        sleep 0.15
-    done
-}
+# Types keys (tmux's key names) in one go, with no pause between them. The
+# program flushes its input before it shows a prompt, so that a key typed once
+# the prompt shows is kept: type after waiting for the prompt, and wait for the
+# screen to show what the keys did before checking it.
+type_keys() { tmx send-keys -t t -- "$@"; }
+
+FIRST_PROMPT="Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):"
+# Waits up to $1 seconds (default 20) for the first prompt with its field
+# empty: the screen has started over, when that field showed a value before.
+wait_first_field_empty() { wait_cells 16 4 "$FIRST_PROMPT   " "${1:-20}"; }
 
 # Types the three entries, waiting for each prompt.
 type_entries() {

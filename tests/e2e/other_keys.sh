@@ -4,11 +4,9 @@
 # its strings are decoded as keys and not as characters.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Sends bytes as a terminal would for a key (tmux passes them on unchanged).
-send_bytes() {
-    tmx send-keys -t t -H "$@"
-    sleep 0.15
-}
+# Sends bytes as a terminal would for a key (tmux passes them on unchanged),
+# right after the keys before them: the program splits them without pauses.
+send_bytes() { tmx send-keys -t t -H "$@"; }
 
 start_visor 130 30 "export TERM=xterm-256color;"
 wait_for "Entrez valeur calibrage plateau"

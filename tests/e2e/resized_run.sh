@@ -7,6 +7,7 @@ wait_for "Entrez valeur calibrage plateau"
 type_keys 0 Enter
 wait_for "température chauffe"
 type_keys 2
+wait_cells 17 87 "2 " 5
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre" 5
 tmx resize-window -t t -x 130 -y 30
@@ -46,6 +47,5 @@ screen_text | grep -qE "Agrandissez|Min" && fail "a notice for a size of 0 x 0"
 tmx resize-window -t t -x 100 -y 30
 wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 100 x 30)" 5
 tmx resize-window -t t -x 130 -y 30
-sleep 0.5
-screen_text | grep -qF "Agrandissez" && fail "the notice stayed"
+wait_gone "Agrandissez" 5
 echo "PASS resized_run"

@@ -29,7 +29,7 @@ kill -CONT -- "-$(ps -o pgid= -p "$pid" | tr -d ' ')"
 for ((i = 0; i < 50; i++)); do [ "$(pane_title)" = "Tolvarinecraft | Norva" ] && break; sleep 0.1; done
 [ "$(pane_title)" = "Tolvarinecraft | Norva" ] || fail "title after the continue: $(pane_title)"
 type_keys 0  # taken at once, without Enter, and not echoed by the terminal
-check_cells 16 81 "0 "
+wait_cells 16 81 "0 " 5
 type_keys Enter
 wait_for "température chauffe"
 type_keys 2 1 0 Enter

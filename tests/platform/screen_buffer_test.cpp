@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/screen_text.h"
+
 namespace {
 
 TEST(ScreenBuffer, WritesAtTheCursorWithTheAttribute) {
@@ -12,7 +14,7 @@ TEST(ScreenBuffer, WritesAtTheCursorWithTheAttribute) {
     s.move_cursor(22, 13);
     s.set_attribute(6);
     s.write("G1\xE9", 3);
-    EXPECT_EQ(s.text_at(22, 13, 3), "G1\xE9");
+    EXPECT_EQ(text_at(s, 22, 13, 3), "G1\xE9");
     EXPECT_EQ(s.cell(24, 13).attribute, 6);
     EXPECT_EQ(s.cell(25, 13).attribute, 7);
     EXPECT_EQ(s.cursor_column(), 25);
@@ -23,8 +25,8 @@ TEST(ScreenBuffer, WrapsAtTheRowEndAndDropsBelowTheLastRow) {
     s.clear();
     s.move_cursor(ScreenBuffer::WIDTH - 2, 3);
     s.write("abcd", 4);
-    EXPECT_EQ(s.text_at(ScreenBuffer::WIDTH - 2, 3, 2), "ab");
-    EXPECT_EQ(s.text_at(0, 4, 2), "cd");
+    EXPECT_EQ(text_at(s, ScreenBuffer::WIDTH - 2, 3, 2), "ab");
+    EXPECT_EQ(text_at(s, 0, 4, 2), "cd");
     s.move_cursor(ScreenBuffer::WIDTH - 1, ScreenBuffer::HEIGHT - 1);
     s.write("xyz", 3);
     EXPECT_EQ(s.cell(ScreenBuffer::WIDTH - 1, ScreenBuffer::HEIGHT - 1).ch, 'x');

@@ -45,8 +45,11 @@ TEST(Termination, ARegistrationMovedKeepsItsCleanupAndAFreedPlaceIsReused) {
     }
     for (int i = 0; i < 3 * Termination::CAPACITY; ++i) {
         Termination::Registration passing = termination.add(add_name, &b);
-        ASSERT_TRUE(passing.registered()) << i;
+        trace.clear();
+        termination.run_cleanups();
+        ASSERT_EQ(trace, "ba") << i;
     }
+    trace.clear();
     termination.run_cleanups();
     EXPECT_EQ(trace, "a");
 }
@@ -54,10 +57,11 @@ TEST(Termination, ARegistrationMovedKeepsItsCleanupAndAFreedPlaceIsReused) {
 TEST(Termination, EveryPlaceTakenLeavesTheNextUnregistered) {
     Termination termination;
     std::string trace;
-    Named a{&trace, 'a'};
+    Named a{&trace, 'a'}, b{&trace, 'b'};
     Termination::Registration taken[Termination::CAPACITY];
     for (auto& r : taken) r = termination.add(add_name, &a);
-    EXPECT_FALSE(termination.add(add_name, &a).registered());
+    // Alive while the cleanups run: had it taken a place, its "b" would show.
+    const Termination::Registration refused = termination.add(add_name, &b);
     termination.run_cleanups();
     EXPECT_EQ(trace, std::string(Termination::CAPACITY, 'a'));
 }

@@ -1,6 +1,10 @@
 #include "support/scripted_console.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "support/screen_text.h"
 
 uint16_t key_for(char c) {
     if (c >= '0' && c <= '9') return static_cast<uint16_t>(vk::DIGIT_0 + (c - '0'));
@@ -35,13 +39,33 @@ ScriptedConsole& ScriptedConsole::after_flush() {
     return *this;
 }
 
+ScriptedConsole& ScriptedConsole::once_shown(int column, int row, std::string text) {
+    Batch& batch = batches_.emplace_back();
+    batch.shown = std::move(text);
+    batch.column = column;
+    batch.row = row;
+    return *this;
+}
+
 void ScriptedConsole::type_at_prompts(const std::vector<const char*>& texts) {
     for (const char* text : texts) after_flush().queue_text(text);
 }
 
+bool ScriptedConsole::next_batch_arrived(bool flushed) const {
+    if (batches_.size() < 2) return false;
+    const Batch& next = batches_[1];
+    if (next.shown.empty()) return flushed;
+    const int length = static_cast<int>(next.shown.size());
+    return text_at(screen_, next.column, next.row, length) == next.shown;
+}
+
 int ScriptedConsole::do_read_events(KeyEvent* events, int capacity) {
-    std::deque<Read>& pending = batches_.front();
-    if (pending.empty()) return -1;  // a flush would bring more, but nothing can come now
+    if (waiting_for_key()) {
+        ++key_wait_reads;
+        if (on_key_wait) on_key_wait();
+    }
+    std::deque<Read>& pending = batches_.front().reads;
+    if (pending.empty()) return -1;  // more may be scripted, but nothing can come now
     Read read = std::move(pending.front());
     pending.pop_front();
     const int n = std::min(capacity, static_cast<int>(read.size()));
@@ -49,22 +73,23 @@ int ScriptedConsole::do_read_events(KeyEvent* events, int capacity) {
     return n;
 }
 
+void ScriptedConsole::take_next_batch() {
+    std::deque<Read>& pending = batches_.front().reads;
+    std::deque<Read>& arriving = batches_[1].reads;
+    std::move(arriving.begin(), arriving.end(), std::back_inserter(pending));
+    batches_.erase(batches_.begin() + 1);
+}
+
 void ScriptedConsole::flush_input() {
-    batches_.front().clear();
-    if (batches_.size() > 1) batches_.pop_front();
+    batches_.front().reads.clear();
+    if (next_batch_arrived(true)) take_next_batch();
+}
+
+void ScriptedConsole::screen_changed() {
+    while (next_batch_arrived(false)) take_next_batch();
 }
 
 void ScriptedConsole::sleep_ms(int milliseconds) {
     screen_during_sleep = screen_;
     slept_ms += milliseconds;
-}
-
-void ScriptedConsole::wait_for_key() {
-    ++key_waits;
-    if (on_key_wait) on_key_wait();
-    KeyEvent event;
-    for (;;) {
-        const int n = read_events(&event, 1);
-        if (n < 0 || (n > 0 && event.key_down)) return;
-    }
 }

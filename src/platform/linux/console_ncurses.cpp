@@ -160,7 +160,6 @@ public:
     void set_cursor_visible(bool visible) override;
     void flush_input() override;
     void sleep_ms(int milliseconds) override;
-    void wait_for_key() override;
 
 protected:
     int do_read_events(KeyEvent* events, int capacity) override;
@@ -209,8 +208,7 @@ private:
     // The system knows the terminal's size: otherwise no size notice, whose
     // size would be made up, until a resize tells it.
     bool size_known_ = true;
-    bool waiting_for_key_ = false;  // in wait_for_key: a key whose bytes stop coming ends it
-    std::string title_;             // the tool's title, set again after a stop
+    std::string title_;  // the tool's title, set again after a stop
 
     // The keyboard protocol: queried, then pushed where the terminal answered,
     // then known to report releases (or not) from its answer to the push.
@@ -635,7 +633,7 @@ int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
             return 1;
         }
         present();
-        const bool escape_delay = waiting_for_key_ && decoder_.key_pending();
+        const bool escape_delay = waiting_for_key() && decoder_.key_pending();
         const Input input = pump_input(escape_delay ? ESCAPE_DELAY_MS : -1);
         if (input == Input::ENDED) break;
         if (input == Input::TIMED_OUT && escape_delay) {
@@ -664,16 +662,6 @@ void TerminalConsole::sleep_ms(int milliseconds) {
     while (nanosleep(&left, &left) != 0) {
         if (resize_pending || continued_pending) present();
     }
-}
-
-void TerminalConsole::wait_for_key() {
-    waiting_for_key_ = true;
-    KeyEvent event;
-    for (;;) {
-        int n = read_events(&event, 1);
-        if (n < 0 || (n > 0 && event.key_down)) break;
-    }
-    waiting_for_key_ = false;
 }
 
 }  // namespace

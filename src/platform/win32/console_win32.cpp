@@ -109,27 +109,15 @@ std::wstring console_title() {
     }
 }
 
-// Keys that alone do not end the final wait, as they end no "pause" either:
-// the modifiers and the lock keys.
-bool is_modifier(WORD key) {
-    switch (key) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_CAPITAL:
-        case VK_NUMLOCK:
-        case VK_SCROLL:
-        case VK_LWIN:
-        case VK_RWIN:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-        case VK_LMENU:
-        case VK_RMENU: return true;
-        default: return false;
-    }
-}
+// Key events carry the console's own virtual-key codes, which the portable
+// names of the modifier and lock keys must be: they alone end no wait for a key.
+static_assert(vk::SHIFT == VK_SHIFT && vk::CONTROL == VK_CONTROL && vk::MENU == VK_MENU);
+static_assert(vk::CAPITAL == VK_CAPITAL && vk::NUM_LOCK == VK_NUMLOCK &&
+              vk::SCROLL_LOCK == VK_SCROLL);
+static_assert(vk::LEFT_WINDOWS == VK_LWIN && vk::RIGHT_WINDOWS == VK_RWIN);
+static_assert(vk::LEFT_SHIFT == VK_LSHIFT && vk::RIGHT_SHIFT == VK_RSHIFT);
+static_assert(vk::LEFT_CONTROL == VK_LCONTROL && vk::RIGHT_CONTROL == VK_RCONTROL);
+static_assert(vk::LEFT_MENU == VK_LMENU && vk::RIGHT_MENU == VK_RMENU);
 
 // The ISO 8859-1 byte of a key's character, 0 for a character that has none.
 // Keys are read as Unicode rather than converted by the console's input code
@@ -179,7 +167,6 @@ public:
     void set_cursor_visible(bool visible) override;
     void flush_input() override;
     void sleep_ms(int milliseconds) override;
-    void wait_for_key() override;
 
 protected:
     int do_read_events(KeyEvent* events, int capacity) override;
@@ -436,14 +423,6 @@ void WindowsConsole::flush_input() {
 void WindowsConsole::sleep_ms(int milliseconds) {
     present();
     Sleep(static_cast<DWORD>(milliseconds));
-}
-
-void WindowsConsole::wait_for_key() {
-    KeyEvent event;
-    for (;;) {
-        const int n = read_events(&event, 1);
-        if (n < 0 || (n > 0 && event.key_down && !is_modifier(event.virtual_key))) return;
-    }
 }
 
 }  // namespace
