@@ -23,11 +23,13 @@ constexpr char OPEN_ELSEWHERE[] = "the file is open in another program.";
 constexpr wchar_t LOCK_SUFFIX[] = L".lock";
 // As many links as the system itself follows before it gives up.
 constexpr int MAX_LINKS = 63;
-// What a new file takes of the old one's attributes. The archive attribute
-// marks a file changed since its last backup, which the new file is.
+// What a new file takes of the old one's attributes. It is marked for the
+// next backup (archive), as every changed file is.
 constexpr DWORD KEPT_ATTRIBUTES =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr SECURITY_INFORMATION OWNER_GROUP =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
 
 bool is_sharing_violation(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
@@ -267,6 +269,19 @@ std::string owner_text(PSID owner, PSID group) {
     return account_name(owner) + ":" + account_name(group);
 }
 
+// The owner and group of the open file `secured`, as owner_text writes them.
+std::string owner_text_of(HANDLE secured) {
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, &owner, &group, nullptr, nullptr,
+                        &security) != ERROR_SUCCESS)
+        return "?:?";
+    const std::string text = owner_text(owner, group);
+    LocalFree(security);
+    return text;
+}
+
 bool same_sid(PSID a, PSID b) {
     return a && b && EqualSid(a, b);
 }
@@ -317,35 +332,66 @@ std::string keep_owner(HANDLE secured, PSECURITY_DESCRIPTOR old, const std::stri
     PSID owner = nullptr;
     PSID group = nullptr;
     PSECURITY_DESCRIPTOR made = nullptr;
-    if (GetSecurityInfo(secured, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner, &group,
-                        nullptr, nullptr, &made) != ERROR_SUCCESS)
-        return "";
-    std::string note;
-    if (!same_sid(owner, old_owner) || !same_sid(group, old_group)) {
-        auto set_both = [&] {
-            return SetSecurityInfo(secured, SE_FILE_OBJECT,
-                                   OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                                   old_owner, old_group, nullptr, nullptr);
-        };
-        DWORD error = set_both();
-        if (error != ERROR_SUCCESS) error = with_restore_privilege(set_both, error);
-        if (error != ERROR_SUCCESS) {
-            // The group alone may be given where the owner may not.
-            SetSecurityInfo(secured, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, old_group,
-                            nullptr, nullptr);
-            LocalFree(made);
-            made = nullptr;
-            GetSecurityInfo(secured, SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner, &group,
-                            nullptr, nullptr, &made);
-            note = "The new " + path + " belongs to " + owner_text(owner, group) + ", not to " +
-                   owner_text(old_owner, old_group) +
-                   " as the previous one did: " + error_text(error) + ".";
-        }
-    }
+    const bool kept = GetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, &owner, &group, nullptr,
+                                      nullptr, &made) == ERROR_SUCCESS &&
+                      same_sid(owner, old_owner) && same_sid(group, old_group);
     if (made) LocalFree(made);
-    return note;
+    if (kept) return "";
+    auto set_both = [&] {
+        return SetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, old_owner, old_group, nullptr,
+                               nullptr);
+    };
+    DWORD error = set_both();
+    if (error != ERROR_SUCCESS) error = with_restore_privilege(set_both, error);
+    if (error == ERROR_SUCCESS) return "";
+    // The group alone may be given where the owner may not.
+    SetSecurityInfo(secured, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, old_group,
+                    nullptr, nullptr);
+    // Whether the handle lacks the right or the process the privilege, the
+    // owner may not be given to another.
+    if (error == ERROR_ACCESS_DENIED) error = ERROR_PRIVILEGE_NOT_HELD;
+    return "The new " + path + " belongs to " + owner_text_of(secured) + ", not to " +
+           owner_text(old_owner, old_group) + " as the previous one did: " + error_text(error) +
+           ".";
+}
+
+// True when the lists `a` and `b` hold the same entries in the same order;
+// a null list is one that lets everyone in.
+bool same_acl(PACL a, PACL b) {
+    if (!a || !b) return a == b;
+    ACL_SIZE_INFORMATION size_a{};
+    ACL_SIZE_INFORMATION size_b{};
+    return GetAclInformation(a, &size_a, sizeof size_a, AclSizeInformation) &&
+           GetAclInformation(b, &size_b, sizeof size_b, AclSizeInformation) &&
+           size_a.AclBytesInUse == size_b.AclBytesInUse &&
+           std::memcmp(a, b, size_a.AclBytesInUse) == 0;
+}
+
+// Gives the new file `secured`, open by open_security, the permissions (the
+// DACL) of the old one, whose security descriptor `old` holds. Returns a
+// Windows error code.
+DWORD keep_permissions(HANDLE secured, PSECURITY_DESCRIPTOR old) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL old_dacl = nullptr;
+    GetSecurityDescriptorDacl(old, &present, &old_dacl, &defaulted);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (GetSecurityInfo(secured, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                        nullptr, &made) == ERROR_SUCCESS) {
+        // Both files are in the same folder, which gives them the same
+        // inherited entries: most often there is nothing to change.
+        const bool same = same_acl(dacl, old_dacl);
+        LocalFree(made);
+        if (same) return ERROR_SUCCESS;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(old, &control, &revision);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : 0);
+    return SetSecurityInfo(secured, SE_FILE_OBJECT, what, nullptr, nullptr, old_dacl, nullptr);
 }
 
 // Gives the new file `file`, at `temp`, the attributes (hidden, system), the
@@ -358,26 +404,17 @@ std::string keep_attributes(HANDLE file, const std::wstring& temp, const std::ws
     basic.FileAttributes = (attributes & KEPT_ATTRIBUTES) | FILE_ATTRIBUTE_ARCHIVE;
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 
-    PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
     DWORD error = GetNamedSecurityInfoW(
         old.c_str(), SE_FILE_OBJECT,
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, &dacl, nullptr, &security);
+        nullptr, nullptr, nullptr, nullptr, &security);
     const HANDLE secured = error == ERROR_SUCCESS ? open_security(temp) : INVALID_HANDLE_VALUE;
     if (error == ERROR_SUCCESS && secured == INVALID_HANDLE_VALUE) error = GetLastError();
     std::string note;
     if (secured != INVALID_HANDLE_VALUE) {
         note = keep_owner(secured, security, path);
-        SECURITY_DESCRIPTOR_CONTROL control = 0;
-        DWORD revision = 0;
-        GetSecurityDescriptorControl(security, &control, &revision);
-        // The old file's list as it is, inherited entries included: both files
-        // are in the same folder, which would give them the same ones.
-        const SECURITY_INFORMATION what =
-            DACL_SECURITY_INFORMATION |
-            ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : 0);
-        error = SetSecurityInfo(secured, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+        error = keep_permissions(secured, security);
         CloseHandle(secured);
     }
     if (security) LocalFree(security);
