@@ -50,18 +50,6 @@ std::wstring full_path(const std::wstring& path) {
     return full;
 }
 
-// The existing `path` with its short (8.3) names written out; `path` itself
-// when that fails.
-std::wstring long_path(const std::wstring& path) {
-    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) return path;
-    std::wstring result(size, L'\0');
-    const DWORD n = GetLongPathNameW(path.c_str(), result.data(), size);
-    if (n == 0 || n >= size) return path;
-    result.resize(n);
-    return result;
-}
-
 // The folder part of an absolute path, with no separator at its end except
 // for a drive's root ("C:\").
 std::wstring folder_of(const std::wstring& full) {
@@ -99,12 +87,6 @@ std::wstring final_path_of(HANDLE handle) {
         }
         path.resize(n);  // the size needed, the terminating null included
     }
-}
-
-// True when `a` and `b` name the same path, as the file system compares names.
-bool same_path(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Where the symbolic link or junction `link` points, absolute; empty when
@@ -216,11 +198,8 @@ bool follow_links(const std::wstring& path, std::wstring* final, std::string* re
     CloseHandle(handle);
     if (where.empty()) return true;
     *final = where;
-    // A link of the system's own shows as one; a link that wine passes on from
-    // the Unix file system shows only by where it ends.
-    const bool link =
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !same_path(long_path(full), where);
-    if (folder && link) {
+    // A link to a folder shows as a reparse point, under wine as well.
+    if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         *reason = "it is a link to the folder " + utf8_from_wide(where) + ".";
         return false;
     }

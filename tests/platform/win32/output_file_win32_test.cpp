@@ -102,6 +102,7 @@ std::string dacl_text(const fs::path& path) {
     return result;
 }
 
+// Gives `path` the permissions written in SDDL in `sddl`.
 bool set_dacl(const fs::path& path, const wchar_t* sddl) {
     PSECURITY_DESCRIPTOR security = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &security,
@@ -147,7 +148,7 @@ TEST_P(OutputFileKeeps, TheOldFilesPermissionsAndAttributes) {
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & SHOWN,
               GetParam().attributes | FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_TRUE(file.notes().empty()) << file.notes().front();
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
     EXPECT_EQ(entries(), 1u);
 }
 
