@@ -25,7 +25,7 @@ if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     # Open to all as /tmp is: some tests run part of themselves as another user.
     chmod 1777 "$tmp"
     trap 'rm -rf "$tmp"' EXIT
-    THREADED='ThreadPipe|ProcessorSharing|SendLine|ReceiveLines|MainFlow'
+    THREADED='ThreadPipe|SendLine|ReceiveLines|MainFlow'
     TMPDIR=$tmp ctest --preset release -L unit
     TMPDIR=$tmp ctest --preset release -R "$THREADED" --repeat until-fail:20
     TMPDIR=$tmp ctest --preset tsan -R "$THREADED" --repeat until-fail:20

@@ -12,9 +12,10 @@
 // A file written under a temporary name beside its final path and put in place
 // only when complete, so that a failed or interrupted run never leaves a
 // truncated file and never destroys the previous one. While a run writes it,
-// the file is locked against other runs: on Linux by a lock on its folder, on
-// Windows by a lock file beside it that no one else may open; the system
-// drops either when the process ends, however it ends.
+// the file is locked against other runs by a lock file beside it, named after
+// it with ".lock" added: on Linux an flock on that file, on Windows a file that
+// no one else may open. The system drops either when the process ends, however
+// it ends; a lock file that a killed run left is taken over by the next run.
 class OutputFile {
 public:
     // `termination` removes the temporary file if the run is ended from outside.
@@ -72,7 +73,7 @@ private:
     void note_removed(int count, uint64_t bytes);
     // Removes the temporary file; false when it is still there.
     bool remove_temporary();
-    // Drops the lock, when held.
+    // Drops the lock, when held, removing its file; lets go of the folder (Linux).
     void release_lock();
     // The termination cleanup, with the OutputFile as context.
     static void remove_on_termination(void* self);
@@ -92,8 +93,14 @@ private:
     // while it is registered.
     std::filesystem::path temp_path_;
     std::filesystem::path temp_name_;
-    // What holds the lock: the folder on Linux, the lock file on Windows; -1 when none.
+    // The lock file's name beside the file (Linux), which the termination
+    // cleanup reads: it does not change while the cleanup is registered.
+    std::filesystem::path lock_name_;
+    // The open lock file, a descriptor on Linux and a handle on Windows; -1 when none.
     intptr_t lock_ = -1;
+    // The file's folder, open (Linux): every name in it is reached through it,
+    // so that a rename of the folder changes nothing; -1 when none.
+    intptr_t open_folder_ = -1;
     std::vector<std::string> notes_;
     // The open temporary file, a descriptor on Linux and a handle on Windows; -1 when none.
     intptr_t file_ = -1;

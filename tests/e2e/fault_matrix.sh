@@ -38,11 +38,22 @@ refused_before_generating "dangling link" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/
 refused_before_generating "link to a folder" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card' '$RUN/zadudo0.g'" \
     "" "Cannot create zadudo0.g: it is a link to the folder $WORK/card."
 rm -f "$RUN/zadudo0.g"
-# Another run writing into the folder holds its lock, as this shell does here.
-refused_before_generating "another run writing" "exec {LOCKFD}<'$RUN'; flock -n \$LOCKFD" \
-    "" "Cannot create zadudo0.g: another run is writing it."
-exec {LOCKFD}<&-
+# Another run writing zadudo0.g holds the lock on zadudo0.g.lock, as this shell
+# does here: refused, and the lock file left to its holder.
+write_old_file
+exec {LOCKFD}> "$RUN/zadudo0.g.lock"
+flock -n $LOCKFD || fail "cannot take the lock"
+start_visor 130 30
+type_entries 0 210 300
+code=$(wait_exit 5)
+[ "$code" = 1 ] || fail "another run writing: exit code $code"
+expect_message "Cannot create zadudo0.g: another run is writing it."
+expect_terminal_restored
+[ "$(ls -A "$RUN" | tr '\n' ' ')" = "zadudo0.g zadudo0.g.lock " ] || fail "left: $(ls -A "$RUN")"
+exec {LOCKFD}>&-
+rm "$RUN/zadudo0.g.lock"
 expect_old_file
+echo "ok another run writing"
 if [ "$(id -u)" = 0 ]; then
     refused_before_generating "another user's file in a sticky folder" \
         "chmod 1777 '$RUN'; chmod 666 '$RUN/zadudo0.g'" "$AS_NOBODY" \

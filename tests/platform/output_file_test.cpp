@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,13 @@ struct OutputFileTest : testing::Test {
                      name.compare(name.size() - 4, 4, ".tmp") == 0;
         }
         return count;
+    }
+    // Every file in the folder, by name, and what it holds.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found[path_text(entry.path().filename())] = read_file(entry.path());
+        return found;
     }
     void write_old() { std::ofstream(target, std::ios::binary) << "old\n"; }
     TempDir temp;
@@ -140,13 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RoomCase{"new", false, "4611686018428 MB are needed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// While a run writes a file, another run into it is refused before writing;
-// once the first has ended, the file is free.
+// While a run writes a file, another run into it is refused before writing
+// and the first completes; a file beside it is free all along, and the file
+// itself once the first run has ended or when an earlier run left only its
+// lock file. No lock file stays behind.
+enum class First { WRITING, COMMITTED, ABANDONED, LOCK_FILE_LEFT };
+
 struct LockCase {
     const char* name;
-    bool commit_first;
-    bool end_first;
+    First first;
+    const char* second_name;  // the second run's file, in the same folder
     bool refused;
+    std::map<std::string, std::string> left;  // the folder's files at the end, and what they hold
 };
 
 class OutputFileLock : public OutputFileTest, public testing::WithParamInterface<LockCase> {};
@@ -155,24 +168,52 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
     write_old();
     std::string error;
     auto first = std::make_unique<OutputFile>(termination);
-    ASSERT_TRUE(first->create(target_text, 0, &error)) << error;
-    if (GetParam().commit_first) {
+    if (GetParam().first == First::LOCK_FILE_LEFT) {
+        std::ofstream(dir / "zadudo0.g.lock", std::ios::binary);
+    } else {
+        ASSERT_TRUE(first->create(target_text, 0, &error)) << error;
+        ASSERT_TRUE(first->write("first\n", 6, &error)) << error;
+    }
+    if (GetParam().first == First::COMMITTED) {
         ASSERT_TRUE(first->commit(&error)) << error;
     }
-    if (GetParam().end_first) first.reset();
-    OutputFile second(termination);
-    EXPECT_EQ(second.create(target_text, 0, &error), !GetParam().refused) << error;
-    if (GetParam().refused) {
-        EXPECT_EQ(error, "Cannot create " + target_text + ": another run is writing it.");
-        EXPECT_EQ(read_file(target), "old\n");
+    if (GetParam().first == First::ABANDONED) first.reset();
+    if (GetParam().first == First::COMMITTED || GetParam().first == First::ABANDONED) {
+        EXPECT_EQ(entries(), 1u) << "the first run left its lock file or temporary file";
     }
+    const std::string second_text = path_text(dir / GetParam().second_name);
+    OutputFile second(termination);
+    EXPECT_EQ(second.create(second_text, 0, &error), !GetParam().refused) << error;
+    if (GetParam().refused) {
+        EXPECT_EQ(error, "Cannot create " + second_text + ": another run is writing it.");
+        EXPECT_EQ(read_file(target), "old\n");
+    } else {
+        ASSERT_TRUE(second.write("second\n", 7, &error)) << error;
+        ASSERT_TRUE(second.commit(&error)) << error;
+    }
+    if (GetParam().first == First::WRITING) {
+        ASSERT_TRUE(first->commit(&error)) << error;
+    }
+    EXPECT_EQ(files(), GetParam().left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLock,
-                         testing::Values(LockCase{"writing", false, false, true},
-                                         LockCase{"committed", true, false, false},
-                                         LockCase{"abandoned", false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OutputFileLock,
+    testing::Values(
+        LockCase{"writing", First::WRITING, "zadudo0.g", true, {{"zadudo0.g", "first\n"}}},
+        LockCase{"committed", First::COMMITTED, "zadudo0.g", false, {{"zadudo0.g", "second\n"}}},
+        LockCase{"abandoned", First::ABANDONED, "zadudo0.g", false, {{"zadudo0.g", "second\n"}}},
+        LockCase{"another_file",
+                 First::WRITING,
+                 "other.g",
+                 false,
+                 {{"zadudo0.g", "first\n"}, {"other.g", "second\n"}}},
+        LockCase{"lock_file_left",
+                 First::LOCK_FILE_LEFT,
+                 "zadudo0.g",
+                 false,
+                 {{"zadudo0.g", "second\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The temporary files that runs ended by force left are removed by the next
 // run, which says so; nothing else is touched.

@@ -23,6 +23,9 @@ namespace {
 // As many links as the system itself follows before it gives up (ELOOP).
 constexpr int MAX_LINKS = 40;
 constexpr char DELETED_SUFFIX[] = " (deleted)";
+constexpr char LOCK_SUFFIX[] = ".lock";
+// Each retry follows a run that removed its lock file as it ended.
+constexpr int MAX_LOCK_ATTEMPTS = 100;
 
 int descriptor(intptr_t file) {
     return static_cast<int>(file);
@@ -203,6 +206,61 @@ std::string keep_attributes(int fd, const std::string& path, const struct stat& 
     return note;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name `name` in the open folder `dir` is the open file `file`.
+// Async-signal-safe.
+bool names_file(int dir, const char* name, int file) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(file, &opened) == 0 && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_file(opened, named);
+}
+
+// Removes the lock file `name` from the open folder `dir` while `lock` still
+// holds it, so that a run waiting for it sees it gone and makes a new one; a
+// name that is no longer the locked file is someone else's. Async-signal-safe.
+void remove_lock_file(int dir, const char* name, int lock) {
+    if (names_file(dir, name, lock)) ::unlinkat(dir, name, 0);
+}
+
+enum class LockResult { HELD, BUSY, NONE };
+
+// Takes the lock on the file `lock_name` in the open folder `dir`, creating
+// it: an exclusive flock, which the system drops when the process ends. HELD
+// puts the lock file's descriptor in `lock`. BUSY: another run holds it. NONE:
+// the run goes unlocked, as on a file system without locks, or where the lock
+// file cannot be created (the temporary file's creation then says why) or the
+// name holds something other than a lock file, which is left as it is.
+LockResult lock_file(int dir, const char* lock_name, int* lock) {
+    for (int attempt = 0; attempt < MAX_LOCK_ATTEMPTS; ++attempt) {
+        const int fd = ::openat(dir, lock_name, O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return LockResult::NONE;
+        struct stat st {};
+        // A lock file is a regular file that nothing is ever written to.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+            ::close(fd);
+            return LockResult::NONE;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Not removed when not locked: it may be another run's all the same.
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy ? LockResult::BUSY : LockResult::NONE;
+        }
+        // The run that held it may have removed it between the open and the
+        // flock; a run that came after it then locks a new one of that name.
+        if (names_file(dir, lock_name, fd)) {
+            *lock = fd;
+            return LockResult::HELD;
+        }
+        ::close(fd);
+    }
+    return LockResult::BUSY;
+}
+
 }  // namespace
 
 bool OutputFile::check_folder(const std::string& path, std::string* err) {
@@ -221,10 +279,14 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
 }
 
 // The cleanup on termination: unlinkat is async-signal-safe, and the open
-// folder finds the file even where the folder has been renamed.
+// folder finds the files even where the folder has been renamed. The lock file
+// goes while the lock is still held, as at the end of any run.
 void OutputFile::remove_on_termination(void* self) {
     const auto* file = static_cast<const OutputFile*>(self);
-    ::unlinkat(descriptor(file->lock_), file->temp_name_.c_str(), 0);
+    const int folder = descriptor(file->open_folder_);
+    ::unlinkat(folder, file->temp_name_.c_str(), 0);
+    if (file->lock_ >= 0)
+        remove_lock_file(folder, file->lock_name_.c_str(), descriptor(file->lock_));
 }
 
 bool OutputFile::create(const std::string& path, uint64_t expected_size, std::string* err) {
@@ -239,8 +301,8 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     folder_ = absolute_directory_of(final_path);
     absolute_path_ = folder_.native() + "/" + name_.native();
 
-    // The folder, open for the lock, for the removal of what earlier runs left
-    // and for every name in it, so that a rename of the folder changes nothing.
+    // The folder, open for the lock file, for the removal of what earlier runs
+    // left and for every name in it, so that a rename of the folder changes nothing.
     const std::string dir = directory_of(final_path);
     int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 && errno == EACCES)  // a folder that may be written but not listed
@@ -250,21 +312,25 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
                error_text(errno);
         return false;
     }
-    lock_ = folder;
+    open_folder_ = folder;
     struct stat folder_stat {};
     if (::fstat(folder, &folder_stat) == 0 && folder_stat.st_nlink == 0) {
         *err = removed_folder(path_, dir, folder_.native());
         release_lock();
         return false;
     }
-    // A folder that cannot be locked (a file system without locks) is written
-    // unlocked, as before locks existed.
-    if (::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    lock_name_ = name_.native() + LOCK_SUFFIX;
+    int lock = -1;
+    const LockResult locked = lock_file(folder, lock_name_.c_str(), &lock);
+    if (locked == LockResult::BUSY) {
         *err = "Cannot create " + path_ + ": another run is writing it.";
         release_lock();
         return false;
     }
-    remove_leftovers();
+    if (locked == LockResult::HELD) {
+        lock_ = lock;
+        remove_leftovers();
+    }
 
     struct stat old {};
     const bool replacing = ::fstatat(folder, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -296,7 +362,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
 }
 
 void OutputFile::remove_leftovers() {
-    const int copy = ::openat(descriptor(lock_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int copy = ::openat(descriptor(open_folder_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) return;
     DIR* listing = ::fdopendir(copy);
     if (!listing) {
@@ -310,10 +376,10 @@ void OutputFile::remove_leftovers() {
     while (const dirent* entry = ::readdir(listing)) {
         if (!is_temporary_name(entry->d_name, name_.native())) continue;
         struct stat st {};
-        if (::fstatat(descriptor(lock_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(descriptor(open_folder_), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
-        if (::unlinkat(descriptor(lock_), entry->d_name, 0) == 0) {
+        if (::unlinkat(descriptor(open_folder_), entry->d_name, 0) == 0) {
             ++count;
             bytes += static_cast<uint64_t>(st.st_size);
         }
@@ -334,7 +400,7 @@ bool OutputFile::open_temporary(std::string* err) {
         temp_name_ = name_.native() + suffix;
         temp_path_ = folder_ / temp_name_;
         cleanup_ = termination_.add(remove_on_termination, this);
-        file_ = ::openat(descriptor(lock_), temp_name_.c_str(),
+        file_ = ::openat(descriptor(open_folder_), temp_name_.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file_ >= 0) {
             used_ = 0;
@@ -391,7 +457,7 @@ bool OutputFile::commit(std::string* err) {
         return false;
     }
     file_ = -1;
-    const int folder = descriptor(lock_);
+    const int folder = descriptor(open_folder_);
     // Within the open folder, wherever it is now. The name is the end of any
     // link, so the link stays and the file it points to is replaced.
     if (::renameat(folder, temp_name_.c_str(), folder, name_.c_str()) != 0) {
@@ -423,7 +489,7 @@ bool OutputFile::remove_temporary() {
     file_ = -1;
     if (temp_name_.empty()) return true;
     const bool removed =
-        ::unlinkat(descriptor(lock_), temp_name_.c_str(), 0) == 0 || errno == ENOENT;
+        ::unlinkat(descriptor(open_folder_), temp_name_.c_str(), 0) == 0 || errno == ENOENT;
     if (!removed) return false;
     cleanup_.clear();
     temp_name_.clear();
@@ -432,7 +498,12 @@ bool OutputFile::remove_temporary() {
 }
 
 void OutputFile::release_lock() {
-    cleanup_.clear();                            // it needs the open folder
-    if (lock_ >= 0) ::close(descriptor(lock_));  // the lock goes with the descriptor
+    cleanup_.clear();  // it needs the open folder and the lock file
+    if (lock_ >= 0) {
+        remove_lock_file(descriptor(open_folder_), lock_name_.c_str(), descriptor(lock_));
+        ::close(descriptor(lock_));  // the lock goes with the descriptor
+    }
     lock_ = -1;
+    if (open_folder_ >= 0) ::close(descriptor(open_folder_));
+    open_folder_ = -1;
 }

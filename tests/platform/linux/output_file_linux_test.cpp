@@ -1,5 +1,5 @@
-// The output file's Linux side: links, permissions, a write that fails, and
-// the removal of temporary files by a termination signal.
+// The output file's Linux side: links, permissions, a write that fails, the
+// removal of temporary files by a termination signal, and the lock file.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -34,7 +34,7 @@ struct OutputFilePosix : testing::Test {
 };
 
 // A link is followed to the file it ends at, which is replaced where it is,
-// the temporary file beside it; the links stay as they were.
+// the temporary file and the lock file beside it; the links stay as they were.
 struct LinkCase {
     const char* name;
     // Each link and what it points to, @ standing for the test's folder.
@@ -67,8 +67,9 @@ TEST_P(OutputFileLinks, AreFollowedOrRefusedBeforeWriting) {
         return;
     }
     ASSERT_TRUE(created) << error;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 2)
-        << "the temporary file is beside the file replaced";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 3)
+        << "the temporary file and the lock file are beside the file replaced";
+    EXPECT_TRUE(fs::exists(dir / "card" / "zadudo0.g.lock"));
     file.write("new\n", 4, &error);
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_TRUE(fs::is_symlink(target));
@@ -374,15 +375,17 @@ TEST_F(OutputFilePosix, TerminationRemovesTheTemporaryFilesStillInUse) {
 }
 
 // While a run writes a file, another run into it is refused before writing,
-// however it names it; once the first has been killed, the file is free.
+// however it names it; once the first has been killed, the file is free, and
+// the lock file and temporary file that it left are gone once the next run ends.
 struct LockCase {
     const char* name;
     const char* second_path;  // relative to the folder
-    int first_end;            // 0: still writing, 1: committed, 2: abandoned, 3: killed
+    bool killed;              // the first run was killed; else it is still writing
     bool refused;
 };
 
-class OutputFileLockOnLinux : public OutputFilePosix, public testing::WithParamInterface<LockCase> {};
+class OutputFileLockOnLinux : public OutputFilePosix,
+                              public testing::WithParamInterface<LockCase> {};
 
 TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     write_old();
@@ -391,45 +394,96 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     fs::create_directory_symlink(dir, dir / "sub" / "up");
     std::string error;
     auto first = std::make_unique<OutputFile>(termination);
-    switch (GetParam().first_end) {
-        case 0: ASSERT_TRUE(first->create(target, 0, &error)) << error; break;
-        case 1:
-            ASSERT_TRUE(first->create(target, 0, &error) && first->commit(&error)) << error;
-            break;
-        case 2:
-            ASSERT_TRUE(first->create(target, 0, &error)) << error;
-            first.reset();
-            break;
-        case 3: {
-            // A run killed with its temporary file: the lock goes with the process.
-            const pid_t pid = fork();
-            if (pid == 0) {
-                OutputFile killed(termination);
-                std::string ignored;
-                if (!killed.create(target, 0, &ignored)) std::_Exit(2);
-                raise(SIGKILL);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFSIGNALED(status));
-            ASSERT_EQ(entries(), 4u) << "the killed run's temporary file";
-            break;
+    if (GetParam().killed) {
+        // The lock goes with the process; its lock file and temporary file stay.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            OutputFile killed(termination);
+            std::string ignored;
+            if (!killed.create(target, 0, &ignored)) std::_Exit(2);
+            raise(SIGKILL);
         }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(entries(), 5u) << "the killed run's lock file and temporary file";
+        ASSERT_TRUE(fs::exists(dir / "zadudo0.g.lock"));
+    } else {
+        ASSERT_TRUE(first->create(target, 0, &error)) << error;
     }
-    OutputFile second(termination);
+    auto second = std::make_unique<OutputFile>(termination);
     const fs::path second_path = dir / GetParam().second_path;
-    const bool created = second.create(second_path, 0, &error);
+    const bool created = second->create(second_path, 0, &error);
     EXPECT_EQ(created, !GetParam().refused) << error;
     if (GetParam().refused) {
         EXPECT_EQ(error, "Cannot create " + second_path.native() + ": another run is writing it.");
     }
+    // The killed run's temporary file is removed and reported; its lock file,
+    // taken over, is no temporary file.
+    const std::vector<std::string> removed = {
+        "Removed a temporary file (0 MB) that an earlier run left in " + dir.native() + "."};
+    EXPECT_EQ(second->notes(), GetParam().killed ? removed : std::vector<std::string>{});
+    second.reset();
+    first.reset();
+    EXPECT_EQ(entries(), 3u) << "a lock file or temporary file stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
-                         testing::Values(LockCase{"through_a_link", "link.g", 0, true},
-                                         LockCase{"through_another_folder", "sub/up/zadudo0.g", 0,
-                                                  true},
-                                         LockCase{"killed", "zadudo0.g", 3, false}),
+                         testing::Values(LockCase{"through_a_link", "link.g", false, true},
+                                         LockCase{"through_another_folder", "sub/up/zadudo0.g",
+                                                  false, true},
+                                         LockCase{"killed", "zadudo0.g", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever holds the lock file's name without being one (an empty file that
+// a link leads to is not) is left as it is: found there, the run goes on
+// unlocked; put there during the run, the run's end does not remove it.
+struct NotALockCase {
+    const char* name;
+    void (*make)(const fs::path& lock_path);
+    bool during_the_run;
+};
+
+class OutputFileNotALock : public OutputFilePosix,
+                           public testing::WithParamInterface<NotALockCase> {};
+
+TEST_P(OutputFileNotALock, IsLeftAsItIs) {
+    std::ofstream(dir / "empty.txt");
+    const fs::path lock_path = dir / "zadudo0.g.lock";
+    if (!GetParam().during_the_run) GetParam().make(lock_path);
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target, 0, &error)) << error;
+    if (GetParam().during_the_run) GetParam().make(lock_path);
+    const fs::file_type before = fs::symlink_status(lock_path).type();
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(fs::symlink_status(lock_path).type(), before);
+    if (before == fs::file_type::regular) {
+        EXPECT_EQ(read_file(lock_path), "notes\n");
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "empty.txt"));
+    EXPECT_EQ(entries(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputFileNotALock,
+    testing::Values(
+        NotALockCase{"a_file_with_text",
+                     [](const fs::path& lock_path) { std::ofstream(lock_path) << "notes\n"; },
+                     false},
+        NotALockCase{"a_link_to_an_empty_file",
+                     [](const fs::path& lock_path) { fs::create_symlink("empty.txt", lock_path); },
+                     false},
+        NotALockCase{"a_folder", [](const fs::path& lock_path) { fs::create_directory(lock_path); },
+                     false},
+        NotALockCase{"a_file_renamed_over_it_during_the_run",
+                     [](const fs::path& lock_path) {
+                         std::ofstream(lock_path.parent_path() / "notes") << "notes\n";
+                         fs::rename(lock_path.parent_path() / "notes", lock_path);
+                     },
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
