@@ -42,7 +42,7 @@ done
 dlls=$("$OBJDUMP" -p "$folder/visor.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 for dll in $dlls; do
     case $dll in
-        kernel32.dll | user32.dll | shell32.dll | msvcrt.dll | api-ms-win-*) ;;
+        kernel32.dll | user32.dll | shell32.dll | advapi32.dll | msvcrt.dll | api-ms-win-*) ;;
         *) fail "visor.exe needs $dll beside it (imports: $(echo $dlls))" ;;
     esac
 done

@@ -19,6 +19,8 @@ const Reason REASONS[] = {
     {ERROR_BAD_NET_NAME, "No such file or directory"},
     {ERROR_ACCESS_DENIED, "Permission denied"},
     {ERROR_PRIVILEGE_NOT_HELD, "Operation not permitted"},
+    {ERROR_INVALID_OWNER, "Operation not permitted"},
+    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
     {ERROR_WRITE_PROTECT, "Read-only file system"},
     {ERROR_DISK_FULL, "No space left on device"},
     {ERROR_HANDLE_DISK_FULL, "No space left on device"},

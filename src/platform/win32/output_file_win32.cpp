@@ -1,9 +1,15 @@
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "platform/output_file.h"
 #include "platform/win32/error_text.h"
@@ -15,6 +21,15 @@ namespace {
 constexpr char IS_A_DIRECTORY[] = "Is a directory";
 constexpr char OPEN_ELSEWHERE[] = "the file is open in another program.";
 constexpr wchar_t LOCK_SUFFIX[] = L".lock";
+// As many links as the system itself follows before it gives up.
+constexpr int MAX_LINKS = 63;
+// What a new file takes of the old one's attributes. It is marked for the
+// next backup (archive), as every changed file is.
+constexpr DWORD KEPT_ATTRIBUTES =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr SECURITY_INFORMATION OWNER_GROUP =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
 
 bool is_sharing_violation(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
@@ -46,12 +61,348 @@ std::wstring folder_of(const std::wstring& full) {
     return folder;
 }
 
+// A path in the form the operator writes: without the "\\?\" (or, in a
+// link's data, "\??\") before it, and with "\\" for a network share's "UNC\".
+std::wstring without_prefix(const std::wstring& path) {
+    for (const wchar_t* prefix : {L"\\\\?\\", L"\\??\\"}) {
+        if (path.rfind(prefix, 0) != 0) continue;
+        const std::wstring rest = path.substr(std::wcslen(prefix));
+        return rest.rfind(L"UNC\\", 0) == 0 ? L"\\\\" + rest.substr(4) : rest;
+    }
+    return path;
+}
+
+// Where the open file or folder `handle` is now, absolute; empty when the
+// system cannot tell.
+std::wstring final_path_of(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return L"";
+        if (n < path.size()) {
+            path.resize(n);
+            return without_prefix(path);
+        }
+        path.resize(n);  // the size needed, the terminating null included
+    }
+}
+
+// Where the symbolic link or junction `link` points, absolute; empty when
+// `link` is none or cannot be read.
+std::wstring link_target(const std::wstring& link) {
+    const HANDLE handle =
+        CreateFileW(link.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return L"";
+    std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    const bool read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                      static_cast<DWORD>(data.size()), &size, nullptr);
+    CloseHandle(handle);
+    // The reparse data: a tag, two lengths, then the offsets and lengths in
+    // bytes of the name the system follows and of the name to show, a link's
+    // flags and the names themselves.
+    constexpr size_t NAMES_AT = 16;
+    if (!read || size < NAMES_AT) return L"";
+    ULONG tag = 0;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    USHORT fields[4] = {};  // substitute offset and length, print offset and length
+    std::memcpy(fields, data.data() + 8, sizeof fields);
+    size_t names = NAMES_AT;
+    bool relative = false;
+    if (tag == IO_REPARSE_TAG_SYMLINK) {
+        ULONG flags = 0;
+        std::memcpy(&flags, data.data() + NAMES_AT, sizeof flags);
+        relative = (flags & 1) != 0;  // SYMLINK_FLAG_RELATIVE
+        names += sizeof flags;
+    } else if (tag != IO_REPARSE_TAG_MOUNT_POINT) {
+        return L"";
+    }
+    auto name_at = [&](USHORT offset, USHORT length) {
+        if (names + offset + length > size) return std::wstring();
+        std::wstring name(length / sizeof(wchar_t), L'\0');
+        std::memcpy(name.data(), data.data() + names + offset, name.size() * sizeof(wchar_t));
+        return name;
+    };
+    std::wstring target = name_at(fields[2], fields[3]);
+    if (target.empty()) target = without_prefix(name_at(fields[0], fields[1]));
+    if (target.empty()) return L"";
+    return full_path(relative ? folder_of(link) + L"\\" + target : target);
+}
+
+// Why the link `full`, which could not be opened (with `open_error`), cannot
+// be followed: where it ends when that does not exist, or the system's reason.
+std::string unfollowable(const std::wstring& full, DWORD open_error) {
+    std::wstring current = full;
+    for (int links = 0; open_error != ERROR_CANT_RESOLVE_FILENAME && links < MAX_LINKS; ++links) {
+        const std::wstring next = link_target(current);
+        if (next.empty()) break;
+        if (GetFileAttributesW(next.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return "it is a link to " + utf8_from_wide(next) + ", which does not exist.";
+        current = next;
+    }
+    return error_text(open_error);
+}
+
+// Opens `path`, file or folder, through any links, for no access at all: only
+// where it is and what it is, which no program that holds it open can refuse.
+HANDLE open_to_locate(const std::wstring& path) {
+    return CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Where the file or folder `path` really is, absolute; empty when the system cannot tell.
+std::wstring located(const std::wstring& path) {
+    const HANDLE handle = open_to_locate(path);
+    if (handle == INVALID_HANDLE_VALUE) return L"";
+    const std::wstring where = final_path_of(handle);
+    CloseHandle(handle);
+    return where;
+}
+
+// `name` in the folder `folder`.
+std::wstring joined(const std::wstring& folder, const std::wstring& name) {
+    return folder.empty() || folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+// Follows `path` through any links to the file it ends at, absolute, in
+// `final`; a new file ends in its folder as that really is. Refuses a link
+// that ends at nothing or at a folder, or goes round, with why in `reason`.
+bool follow_links(const std::wstring& path, std::wstring* final, std::string* reason) {
+    const std::wstring full = full_path(path);
+    *final = full;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Under wine, links that go round show here: nothing can be read of them.
+        if (GetLastError() == ERROR_CANT_RESOLVE_FILENAME) {
+            *reason = error_text(ERROR_CANT_RESOLVE_FILENAME);
+            return false;
+        }
+        const std::wstring folder = located(folder_of(full));
+        if (!folder.empty())
+            *final = joined(folder, std::filesystem::path(full).filename().native());
+        return true;
+    }
+    const HANDLE handle = open_to_locate(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;  // the checks to come tell
+        *reason = unfollowable(full, GetLastError());
+        return false;
+    }
+    const std::wstring where = final_path_of(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool folder = GetFileInformationByHandle(handle, &info) &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(handle);
+    if (where.empty()) return true;
+    *final = where;
+    // A link to a folder shows as a reparse point, under wine as well.
+    if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        *reason = "it is a link to the folder " + utf8_from_wide(where) + ".";
+        return false;
+    }
+    return true;
+}
+
+// Why the existing file `path`, whose attributes are `attributes`, cannot be
+// replaced; ERROR_SUCCESS when it can.
+DWORD replace_error(const std::wstring& path, DWORD attributes) {
+    // A read-only file is refused as creating a file over it would be.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    // Replacing needs the right to write and delete the old file, which no
+    // other program may hold open without sharing that.
+    const HANDLE old = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, SHARE_ALL, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(old);
+    return ERROR_SUCCESS;
+}
+
 std::string describe(const char* what, const std::string& path, const std::string& reason) {
     return std::string(what) + " " + path + ": " + reason;
 }
 
 std::string utf8(const std::filesystem::path& path) {
     return utf8_from_wide(path.native());
+}
+
+// An account as the system names it, DOMAIN\name, or its SID when it has no name here.
+std::string account_name(PSID sid) {
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD name_size = 256;
+    DWORD domain_size = 256;
+    SID_NAME_USE use{};
+    if (sid && LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return utf8_from_wide(domain_size > 0 ? std::wstring(domain) + L"\\" + name : name);
+    wchar_t* text = nullptr;
+    if (!sid || !ConvertSidToStringSidW(sid, &text)) return "?";
+    const std::string result = utf8_from_wide(text);
+    LocalFree(text);
+    return result;
+}
+
+std::string owner_text(PSID owner, PSID group) {
+    return account_name(owner) + ":" + account_name(group);
+}
+
+// The owner and group of the open file `secured`, as owner_text writes them.
+std::string owner_text_of(HANDLE secured) {
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, &owner, &group, nullptr, nullptr,
+                        &security) != ERROR_SUCCESS)
+        return "?:?";
+    const std::string text = owner_text(owner, group);
+    LocalFree(security);
+    return text;
+}
+
+bool same_sid(PSID a, PSID b) {
+    return a && b && EqualSid(a, b);
+}
+
+// Runs `attempt`, which returns a Windows error code, with the privilege that
+// lets an administrator give a file any owner enabled, when the process holds
+// it; returns the code, or `error` when the privilege is not held.
+DWORD with_restore_privilege(const std::function<DWORD()>& attempt, DWORD error) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return error;
+    TOKEN_PRIVILEGES enable{};
+    enable.PrivilegeCount = 1;
+    enable.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    TOKEN_PRIVILEGES previous{};
+    DWORD previous_size = 0;
+    if (LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &enable.Privileges[0].Luid) &&
+        AdjustTokenPrivileges(token, FALSE, &enable, sizeof previous, &previous, &previous_size) &&
+        GetLastError() == ERROR_SUCCESS) {
+        error = attempt();
+        AdjustTokenPrivileges(token, FALSE, &previous, 0, nullptr, nullptr);
+    }
+    CloseHandle(token);
+    return error;
+}
+
+// Opens the new file `temp` to change its security: with the right to change
+// its owner where the folder's permissions give it, else with the right to
+// change its permissions that its owner has.
+HANDLE open_security(const std::wstring& temp) {
+    for (const DWORD access : {READ_CONTROL | WRITE_DAC | WRITE_OWNER, READ_CONTROL | WRITE_DAC}) {
+        const HANDLE handle =
+            CreateFileW(temp.c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Gives the new file `secured`, open by open_security, the owner and group of
+// the old one, whose security descriptor `old` holds. Returns what the result
+// should say, naming the file as `path`, when it could not.
+std::string keep_owner(HANDLE secured, PSECURITY_DESCRIPTOR old, const std::string& path) {
+    PSID old_owner = nullptr;
+    PSID old_group = nullptr;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorOwner(old, &old_owner, &defaulted);
+    GetSecurityDescriptorGroup(old, &old_group, &defaulted);
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PSECURITY_DESCRIPTOR made = nullptr;
+    const bool kept = GetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, &owner, &group, nullptr,
+                                      nullptr, &made) == ERROR_SUCCESS &&
+                      same_sid(owner, old_owner) && same_sid(group, old_group);
+    if (made) LocalFree(made);
+    if (kept) return "";
+    auto set_both = [&] {
+        return SetSecurityInfo(secured, SE_FILE_OBJECT, OWNER_GROUP, old_owner, old_group, nullptr,
+                               nullptr);
+    };
+    DWORD error = set_both();
+    if (error != ERROR_SUCCESS) error = with_restore_privilege(set_both, error);
+    if (error == ERROR_SUCCESS) return "";
+    // The group alone may be given where the owner may not.
+    SetSecurityInfo(secured, SE_FILE_OBJECT, GROUP_SECURITY_INFORMATION, nullptr, old_group,
+                    nullptr, nullptr);
+    // Whether the handle lacks the right or the process the privilege, the
+    // owner may not be given to another.
+    if (error == ERROR_ACCESS_DENIED) error = ERROR_PRIVILEGE_NOT_HELD;
+    return "The new " + path + " belongs to " + owner_text_of(secured) + ", not to " +
+           owner_text(old_owner, old_group) + " as the previous one did: " + error_text(error) +
+           ".";
+}
+
+// True when the lists `a` and `b` hold the same entries in the same order;
+// a null list is one that lets everyone in.
+bool same_acl(PACL a, PACL b) {
+    if (!a || !b) return a == b;
+    ACL_SIZE_INFORMATION size_a{};
+    ACL_SIZE_INFORMATION size_b{};
+    return GetAclInformation(a, &size_a, sizeof size_a, AclSizeInformation) &&
+           GetAclInformation(b, &size_b, sizeof size_b, AclSizeInformation) &&
+           size_a.AclBytesInUse == size_b.AclBytesInUse &&
+           std::memcmp(a, b, size_a.AclBytesInUse) == 0;
+}
+
+// Gives the new file `secured`, open by open_security, the permissions (the
+// DACL) of the old one, whose security descriptor `old` holds. Returns a
+// Windows error code.
+DWORD keep_permissions(HANDLE secured, PSECURITY_DESCRIPTOR old) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL old_dacl = nullptr;
+    GetSecurityDescriptorDacl(old, &present, &old_dacl, &defaulted);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (GetSecurityInfo(secured, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                        nullptr, &made) == ERROR_SUCCESS) {
+        // Both files are in the same folder, which gives them the same
+        // inherited entries: most often there is nothing to change.
+        const bool same = same_acl(dacl, old_dacl);
+        LocalFree(made);
+        if (same) return ERROR_SUCCESS;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(old, &control, &revision);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : 0);
+    return SetSecurityInfo(secured, SE_FILE_OBJECT, what, nullptr, nullptr, old_dacl, nullptr);
+}
+
+// Gives the new file `file`, at `temp`, the attributes (hidden, system), the
+// owner, group and permissions of the old one at `old`, whose attributes are
+// `attributes`, where the system allows it. Returns what the result should say,
+// naming the file as `path`, when the owner, group or permissions could not be kept.
+std::string keep_attributes(HANDLE file, const std::wstring& temp, const std::wstring& old,
+                            DWORD attributes, const std::string& path) {
+    FILE_BASIC_INFO basic{};  // times of zero stay as they are
+    basic.FileAttributes = (attributes & KEPT_ATTRIBUTES) | FILE_ATTRIBUTE_ARCHIVE;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+
+    PSECURITY_DESCRIPTOR security = nullptr;
+    DWORD error = GetNamedSecurityInfoW(
+        old.c_str(), SE_FILE_OBJECT,
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, nullptr, nullptr, &security);
+    const HANDLE secured = error == ERROR_SUCCESS ? open_security(temp) : INVALID_HANDLE_VALUE;
+    if (error == ERROR_SUCCESS && secured == INVALID_HANDLE_VALUE) error = GetLastError();
+    std::string note;
+    if (secured != INVALID_HANDLE_VALUE) {
+        note = keep_owner(secured, security, path);
+        error = keep_permissions(secured, security);
+        CloseHandle(secured);
+    }
+    if (security) LocalFree(security);
+    if (error != ERROR_SUCCESS) {
+        if (!note.empty()) note += " ";
+        note += "The new " + path +
+                " could not get the permissions of the previous one: " + error_text(error) + ".";
+    }
+    return note;
 }
 
 }  // namespace
@@ -94,13 +445,18 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     release_lock();
     notes_.clear();
     path_ = path;
-    const std::wstring wide_path = wide_from_utf8(path);
-    const std::wstring full = full_path(wide_path);
-    folder_ = folder_of(full);
-    name_ = std::filesystem::path(full).filename();
-    absolute_path_ = utf8_from_wide(full);
     // What can be known before generating is checked now, not after 131 MB.
-    const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+    const std::wstring wide_path = wide_from_utf8(path);
+    std::wstring final_path;
+    std::string reason;
+    if (!follow_links(wide_path, &final_path, &reason)) {
+        *err = describe("Cannot create", path, reason);
+        return false;
+    }
+    folder_ = folder_of(final_path);
+    name_ = std::filesystem::path(final_path).filename();
+    absolute_path_ = utf8_from_wide(final_path);
+    const DWORD attributes = GetFileAttributesW(final_path.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *err = describe("Cannot create", path, IS_A_DIRECTORY);
@@ -108,7 +464,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     }
     // The lock: a file beside the output that no one else may open, deleted
     // when its handle closes, which the system does however the process ends.
-    const std::wstring lock_path = full + LOCK_SUFFIX;
+    const std::wstring lock_path = final_path + LOCK_SUFFIX;
     const HANDLE lock =
         CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -127,27 +483,23 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         lock_ = reinterpret_cast<intptr_t>(lock);
         remove_leftovers();
     }
-    if (replacing) {
-        // A read-only file is refused as creating a file over it would be.
-        // Replacing also needs the right to write and delete the old file, which
-        // no other program may hold open without sharing that.
-        DWORD error = ERROR_ACCESS_DENIED;
-        if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
-            const HANDLE old =
-                CreateFileW(wide_path.c_str(), GENERIC_WRITE | DELETE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-            error = old == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-            if (old != INVALID_HANDLE_VALUE) CloseHandle(old);
-        }
-        if (error != ERROR_SUCCESS) {
-            *err = is_sharing_violation(error) ? describe("Cannot replace", path, OPEN_ELSEWHERE)
-                                               : describe("Cannot create", path, error_text(error));
-            release_lock();
-            return false;
-        }
+    const DWORD error = replacing ? replace_error(final_path, attributes) : ERROR_SUCCESS;
+    if (error != ERROR_SUCCESS) {
+        *err = is_sharing_violation(error) ? describe("Cannot replace", path, OPEN_ELSEWHERE)
+                                           : describe("Cannot create", path, error_text(error));
+        release_lock();
+        return false;
     }
-    if (!open_temporary(err) || !check_room(expected_size, replacing, err)) {
+    if (!open_temporary(err)) {
+        release_lock();
+        return false;
+    }
+    if (replacing) {
+        const std::string note =
+            keep_attributes(handle_of(file_), temp_path_.native(), final_path, attributes, path_);
+        if (!note.empty()) notes_.push_back(note);
+    }
+    if (!check_room(expected_size, replacing, err)) {
         release_lock();
         return false;
     }
@@ -248,9 +600,10 @@ bool OutputFile::commit(std::string* err) {
     }
     CloseHandle(handle_of(file_));
     file_ = -1;
-    // MoveFileExW replaces a symbolic link named `path` itself, never its
-    // target; WRITE_THROUGH returns once the new name is on the disk. A virus
-    // scanner or an indexer that opens either file for a moment is waited for.
+    // The final path is the end of any link, so a link stays and the file it
+    // points to is replaced. WRITE_THROUGH returns once the new name is on the
+    // disk. A virus scanner or an indexer that opens either file for a moment
+    // is waited for.
     const std::wstring final_path = (folder_ / name_).native();
     const DWORD error = retry_sharing_violations(
         [&] {
@@ -276,6 +629,9 @@ bool OutputFile::commit(std::string* err) {
     cleanup_.clear();
     temp_path_.clear();
     temp_name_.clear();
+    // Where the file is now, as the system names it, for the result.
+    const std::wstring where = located(final_path);
+    if (!where.empty()) absolute_path_ = utf8_from_wide(where);
     release_lock();
     return true;
 }

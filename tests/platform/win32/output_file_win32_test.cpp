@@ -1,6 +1,10 @@
-// The output file's Windows side: files that cannot be replaced, a commit that
-// fails, and the removal of the temporary file by a control event.
+// The output file's Windows side: files that cannot be replaced, what the new
+// file keeps of the old one, the name it is given, a commit that fails, and
+// the removal of the temporary file by a control event.
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -79,6 +84,129 @@ TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
+
+// The permissions (the DACL) of `path` as the system reads them back, in SDDL.
+std::string dacl_text(const fs::path& path) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &security) != ERROR_SUCCESS)
+        return "unreadable";
+    wchar_t* text = nullptr;
+    std::string result = "unreadable";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            security, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = path_text(fs::path(text));
+        LocalFree(text);
+    }
+    LocalFree(security);
+    return result;
+}
+
+// Gives `path` the permissions written in SDDL in `sddl`.
+bool set_dacl(const fs::path& path, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &security,
+                                                              nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted);
+    std::wstring name = path.native();
+    const DWORD error = SetNamedSecurityInfoW(
+        name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    LocalFree(security);
+    return error == ERROR_SUCCESS;
+}
+
+// The new file keeps the old one's permissions and its hidden and system
+// attributes. Under wine, which keeps permissions as Unix modes, a DACL that
+// lets everyone write is one that a new file does not get by itself.
+struct KeepCase {
+    const char* name;
+    const wchar_t* dacl;  // SDDL of the old file's permissions; null: as created
+    DWORD attributes;     // of the old file
+};
+
+class OutputFileKeeps : public OutputFileWin32, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(OutputFileKeeps, TheOldFilesPermissionsAndAttributes) {
+    write_old();
+    if (GetParam().dacl) {
+        ASSERT_TRUE(set_dacl(target, GetParam().dacl));
+    }
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), GetParam().attributes | FILE_ATTRIBUTE_ARCHIVE));
+    const std::string old_dacl = dacl_text(target);
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(target), "new\n");
+    EXPECT_EQ(dacl_text(target), old_dacl);
+    constexpr DWORD SHOWN = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & SHOWN,
+              GetParam().attributes | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_TRUE(file.notes().empty()) << file.notes().front();
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);  // for the folder's removal
+    EXPECT_EQ(entries(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Old, OutputFileKeeps,
+                         testing::Values(KeepCase{"as_created", nullptr, 0},
+                                         KeepCase{"everyone_may_write", L"D:(A;;FA;;;WD)", 0},
+                                         KeepCase{"hidden", nullptr, FILE_ATTRIBUTE_HIDDEN},
+                                         KeepCase{"hidden_system_everyone_may_write",
+                                                  L"D:(A;;FA;;;WD)",
+                                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The result names the file as the system does, where it is: the existing
+// file's own name and folder names in full, whatever the case or the short
+// names typed.
+struct NameCase {
+    const char* name;
+    const char* given;     // relative to the test's folder; @ stands for its short name
+    const char* expected;  // relative to the test's folder, as the result names it
+};
+
+class OutputFileNames : public OutputFileWin32, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(OutputFileNames, AreTheSystemsOwn) {
+    const fs::path folder = dir / "Impressions du jour";
+    fs::create_directory(folder);
+    std::ofstream(folder / "zadudo0.g", std::ios::binary) << "old\n";
+    wchar_t short_name[MAX_PATH];
+    const DWORD n = GetShortPathNameW(folder.c_str(), short_name, MAX_PATH);
+    ASSERT_TRUE(n > 0 && n < MAX_PATH);
+    const fs::path short_folder = fs::path(short_name).filename();
+    ASSERT_NE(short_folder, folder.filename()) << "no short name";
+    std::string given = GetParam().given;
+    if (given[0] == '@') given.replace(0, 1, path_text(short_folder));
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(path_text(dir / given), 0, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    const fs::path expected = (fs::canonical(dir) / GetParam().expected).make_preferred();
+    EXPECT_EQ(file.absolute_path(), path_text(expected));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(path_text(entry.path().filename()));
+    EXPECT_NE(std::find(names.begin(), names.end(), path_text(expected.filename())), names.end())
+        << "the file keeps its name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputFileNames,
+    testing::Values(
+        NameCase{"as_named", "Impressions du jour/zadudo0.g", "Impressions du jour/zadudo0.g"},
+        NameCase{"file_in_other_case", "Impressions du jour/ZADUDO0.G",
+                 "Impressions du jour/zadudo0.g"},
+        NameCase{"folder_in_other_case", "IMPRESSIONS DU JOUR/zadudo0.g",
+                 "Impressions du jour/zadudo0.g"},
+        NameCase{"short_folder_name", "@/zadudo0.g", "Impressions du jour/zadudo0.g"},
+        NameCase{"new_file_in_a_short_named_folder", "@/new.g", "Impressions du jour/new.g"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A replace that another program holds up for a moment (a virus scanner, an
 // indexer) is tried again; any other failure, or one that lasts, is not.
