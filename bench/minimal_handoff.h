@@ -32,7 +32,7 @@ struct Handoff {
     std::atomic<bool> stop{false};
 };
 
-// Stores `value`, then wakes the other side if it said it sleeps.
+// A pause in a spin, where the processor has one.
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -41,6 +41,7 @@ inline void cpu_relax() {
 #endif
 }
 
+// Stores `value`, then wakes the other side if it said it sleeps.
 inline void publish(Counter& counter, uint32_t value) {
     counter.value.store(value);  // sequentially consistent: ordered before the flag's load
     if (counter.sleeping.load()) {
