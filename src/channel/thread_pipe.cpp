@@ -1,6 +1,5 @@
-// Two threads of this process exchange bytes through a ring per direction, in
-// shared memory, and block on wait_word only when a spin has not seen the
-// other end move.
+// Two threads of this process exchange bytes through a ring per direction, in shared memory, and
+// block on wait_word only when a spin has not seen the other end move.
 //
 // Layout. Each end owns one block that only its thread writes: how far it has
 // written into its ring, the ring itself, and how far it has read the other
@@ -10,9 +9,14 @@
 // comes back with the reply.
 //
 // Sleeping. A sleeper raises its flag, then looks at the positions once more
-// before it sleeps; a mover stores its position, then looks at the flag. Both
-// sides use sequentially consistent operations, so at least one sees the
-// other and no move is missed while its reader sleeps.
+// before it sleeps; a mover stores its position, then looks at the flag. At
+// least one side must see the other, or a move is missed while its reader
+// sleeps. Where the system has a process-wide barrier, the sleeper runs it
+// between its flag and its look, and a mover needs only a compiler barrier
+// between its store and its look: the cost is all on the side that is about to
+// sleep anyway. Elsewhere both sides use sequentially consistent operations.
+// (The positions are read sequentially consistent everywhere: that costs
+// nothing more than acquire on x86-64 and ARMv8.)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +28,8 @@
 #include <thread>
 
 #include "channel/thread_pipe.h"
+#include "platform/process_barrier.h"
+#include "platform/processor.h"
 #include "platform/wait_word.h"
 
 namespace {
@@ -41,12 +47,14 @@ constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // Then it spins for up to this long in all, giving its core away between looks,
 // in case the other end waits for that very core. The other end may be writing
 // out a file buffer or drawing a frame in the meantime, or have lost its core
-// to another program for a scheduler slice (a few milliseconds). Sleeping and
-// being woken costs far more than a round trip, and a waiter that slept would
-// leave its core idle: the system then tends to put both ends on one core. The
-// spin stays bounded: a longer wait sleeps.
+// to another program for a scheduler slice (a few milliseconds). A waiter that
+// slept through that would leave its own core idle, and the system would then
+// move threads around, often onto one core for both ends; sleeping and being
+// woken also costs far more than a round trip. The spin stays bounded: a longer
+// wait sleeps.
 constexpr auto SPIN_TIME = std::chrono::milliseconds(8);
-constexpr int YIELDS_PER_CLOCK_READ = 16;
+constexpr int PAUSES_PER_LOOK = 8;
+constexpr int LOOKS_PER_CLOCK_READ = 16;
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,6 +73,8 @@ struct alignas(CACHE_LINE) EndBlock {
     // Bytes taken from the other end's ring so far.
     std::atomic<uint64_t> taken{0};
     char ring[RING_SIZE];
+    // The processor this end's thread last waited on, stored when it changes.
+    std::atomic<int> processor{-1};
 };
 
 // A thread of one end that sleeps until the other end moves a position.
@@ -95,41 +105,79 @@ int pause_rounds() {
     return rounds;
 }
 
-// Spins until ready() holds; false when the spin ran out first. The clock is
-// read only after the pauses, once per YIELDS_PER_CLOCK_READ yields.
+// Notes in `mine` the processor the calling thread runs on, and returns it.
+int note_processor(EndBlock& mine) {
+    const int here = current_processor();
+    // Stored only when it changes: the other end reads this block's lines.
+    if (mine.processor.load(std::memory_order_relaxed) != here) {
+        mine.processor.store(here, std::memory_order_relaxed);
+    }
+    return here;
+}
+
+// Spins until ready() holds; false when the spin ran out first. After the
+// pauses, it gives its processor away between looks only while the other end's
+// thread last waited on that same processor: it then cannot run before this one
+// steps aside. Otherwise yielding would only add a system call to every look,
+// or hand the processor to some other program for a whole time slice. The
+// clock is read only after the pauses, once per LOOKS_PER_CLOCK_READ looks.
 template <typename Ready>
-bool spin_until(Ready ready) {
+bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
+    int here = note_processor(mine);
     for (int i = pause_rounds(); i > 0; --i) {
         if (ready()) return true;
         cpu_relax();
     }
     const auto start = std::chrono::steady_clock::now();
     do {
-        for (int i = 0; i < YIELDS_PER_CLOCK_READ; ++i) {
-            if (ready()) return true;
-            std::this_thread::yield();
+        for (int i = 0; i < LOOKS_PER_CLOCK_READ; ++i) {
+            for (int j = 0; j < PAUSES_PER_LOOK; ++j) {
+                if (ready()) return true;
+                cpu_relax();
+            }
+            if (theirs.processor.load(std::memory_order_relaxed) == here) {
+                std::this_thread::yield();
+                here = note_processor(mine);
+            }
         }
+        here = note_processor(mine);
     } while (std::chrono::steady_clock::now() - start < SPIN_TIME);
     return ready();
 }
 
+// Whether this process has the barrier that frees movers from fencing (see
+// Sleeping above); asked once, before the first pipe is made.
+bool fence_free_movers() {
+    static const bool ready = process_barrier_ready();
+    return ready;
+}
+
 // Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(Sleeper& me, Ready ready) {
-    if (spin_until(ready)) return;
+void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free, Ready ready) {
+    if (spin_until(mine, theirs, ready)) return;
     me.sleeping.store(1, std::memory_order_seq_cst);
+    // Should the barrier fail, a move may go unseen: the sleep is then cut
+    // into short ones that look again.
+    const int sleep_ms = !fence_free || process_barrier() ? -1 : 1;
     for (;;) {
         const uint32_t seen = me.wake.load(std::memory_order_acquire);
         if (ready()) break;
-        wait_word(me.wake, seen, -1);
+        wait_word(me.wake, seen, sleep_ms);
     }
     me.sleeping.store(0, std::memory_order_relaxed);
 }
 
 // Stores a position, then wakes `other` if it sleeps: either this look sees its
 // flag, or its own look sees the store (see Sleeping above).
-void move_position(std::atomic<uint64_t>& position, uint64_t value, Sleeper& other) {
-    position.store(value, std::memory_order_seq_cst);
+void move_position(std::atomic<uint64_t>& position, uint64_t value, Sleeper& other,
+                   bool fence_free) {
+    if (fence_free) {
+        position.store(value, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the store before the look
+    } else {
+        position.store(value, std::memory_order_seq_cst);
+    }
     if (other.sleeping.load(std::memory_order_seq_cst) == 0) return;
     other.wake.fetch_add(1, std::memory_order_release);
     wake_all(other.wake);
@@ -155,6 +203,7 @@ struct PipeState {
     std::atomic<uint32_t> connected{0};
     uint32_t to_client_capacity = MAX_BUFFER;
     uint32_t to_server_capacity = MAX_BUFFER;
+    bool fence_free = fence_free_movers();
     std::string name;
 };
 
@@ -175,15 +224,16 @@ struct EndView {
     EndSleepers& their_sleepers;
     uint32_t out_capacity;
     const std::atomic<uint32_t>& peer_open;
+    bool fence_free;
 };
 
 EndView view_of(PipeState& s, bool server) {
     if (server) {
-        return {s.server_end,      s.client_end,         s.server_sleepers,
-                s.client_sleepers, s.to_client_capacity, s.client_open};
+        return {s.server_end,         s.client_end,  s.server_sleepers, s.client_sleepers,
+                s.to_client_capacity, s.client_open, s.fence_free};
     }
-    return {s.client_end,      s.server_end,         s.client_sleepers,
-            s.server_sleepers, s.to_server_capacity, s.server_open};
+    return {s.client_end,         s.server_end,  s.client_sleepers, s.server_sleepers,
+            s.to_server_capacity, s.server_open, s.fence_free};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {
@@ -217,7 +267,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // spin's state does not weigh on the path that does not wait.
 [[gnu::noinline]] uint64_t wait_for_room(const EndView& end, uint64_t head) {
     uint64_t taken = 0;
-    wait_until(end.my_sleepers.writer, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.fence_free, [&] {
         taken = end.theirs.taken.load(std::memory_order_seq_cst);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
     });
@@ -227,7 +277,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // Waits until the other end has written past `taken`, or is gone; returns how
 // far it has written. Out of line, as wait_for_room.
 [[gnu::noinline]] uint64_t wait_for_bytes(const EndView& end, uint64_t taken) {
-    wait_until(end.my_sleepers.reader, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.fence_free, [&] {
         return end.theirs.written.load(std::memory_order_seq_cst) != taken ||
                !is_open(end.peer_open);
     });
@@ -254,7 +304,7 @@ long pipe_write(const EndView& end, const char* data, size_t length) {
             static_cast<uint32_t>(std::min<size_t>(end.out_capacity - used, length - done));
         copy_in(end.mine.ring, static_cast<uint32_t>(head - base) & INDEX_MASK, data + done, n);
         head += n;
-        move_position(end.mine.written, head, end.their_sleepers.reader);
+        move_position(end.mine.written, head, end.their_sleepers.reader, end.fence_free);
         done += n;
     }
     return static_cast<long>(done);
@@ -270,7 +320,7 @@ long pipe_read(const EndView& end, char* buffer, size_t capacity) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(written - taken, capacity));
     const uint64_t base = end.theirs.base.load(std::memory_order_relaxed);
     copy_out(end.theirs.ring, static_cast<uint32_t>(taken - base) & INDEX_MASK, buffer, n);
-    move_position(end.mine.taken, taken + n, end.their_sleepers.writer);
+    move_position(end.mine.taken, taken + n, end.their_sleepers.writer, end.fence_free);
     return static_cast<long>(n);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/wait_word.h"
+#include "platform/process_barrier.h"
 
 #include <gtest/gtest.h>
 
@@ -53,5 +54,46 @@ TEST_P(WaitWordWake, EndsTheWaitOfEverySleeper) {
 INSTANTIATE_TEST_SUITE_P(Wakes, WaitWordWake,
                          testing::Values(WakeCase{"one_sleeper", 1}, WakeCase{"three_sleepers", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Store buffering, the fault process_barrier() exists to rule out: each thread
+// stores to its own word, then loads the other's. One side runs the barrier
+// between the two, the other only a compiler barrier; at least one must see the
+// other's store, every round. The rounds start both sides together, the second
+// after a varying delay, so that their stores often meet in flight.
+TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
+    if (!process_barrier_ready()) GTEST_SKIP() << "no process-wide barrier on this system";
+    constexpr uint32_t ROUNDS = 50000;
+    std::atomic<uint32_t> round{0};
+    std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> mover_word{0};
+    std::atomic<uint32_t> sleeper_word{0};
+    std::atomic<uint32_t> mover_saw{0};
+    uint32_t both_missed = 0;
+    std::thread mover([&] {
+        for (uint32_t r = 1; r <= ROUNDS; ++r) {
+            while (round.load(std::memory_order_acquire) != r) {
+            }
+            mover_word.store(r, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            mover_saw.store(sleeper_word.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
+            done.store(r, std::memory_order_release);
+        }
+    });
+    for (uint32_t r = 1; r <= ROUNDS; ++r) {
+        round.store(r, std::memory_order_release);
+        for (uint32_t delay = r % 64; delay > 0; --delay) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the delay loop
+        }
+        sleeper_word.store(r, std::memory_order_relaxed);
+        ASSERT_TRUE(process_barrier());
+        const uint32_t seen = mover_word.load(std::memory_order_relaxed);
+        while (done.load(std::memory_order_acquire) != r) {
+        }
+        if (seen != r && mover_saw.load(std::memory_order_relaxed) != r) ++both_missed;
+    }
+    mover.join();
+    EXPECT_EQ(both_missed, 0u);
+}
 
 }  // namespace
