@@ -2,6 +2,7 @@
 # Installs the Debian packages a command needs, if any is missing, each without
 # the packages it only recommends:
 #   (no argument)  what building the tool takes (tools/run.sh);
+#   --package      that and what making its Debian package takes (tools/package.sh);
 #   --tests        that and everything the tests use (tools/test.sh): GoogleTest,
 #                  Google Benchmark, tmux, the French locale, the Debian packaging
 #                  tools and lintian, and the MinGW-w64 cross compiler and wine,
@@ -9,11 +10,15 @@
 # Then it checks that every tool the command uses is there, and stops naming
 # the package to install when one is not: a missing tool never goes on to a
 # degraded build or package.
-# As a user without root and without sudo it cannot install: it names what is
-# missing and how to get it.
+# It says what is missing and why before sudo asks for a password; a user who
+# may not use sudo gets the commands to run as root instead, and it stops.
+# Everything it says, apt's output included, goes to standard error: the
+# standard output of the commands that call it is the tool's.
 set -euo pipefail
+exec >&2
 
-# Each package with what shows it is installed: a command, or a file.
+# Each package with what shows it is installed: a command, looked for in the
+# system's folders (/usr/sbin is not on a user's PATH), or a file.
 BUILD_PACKAGES=(
     cmake:cmake
     g++:g++
@@ -22,16 +27,19 @@ BUILD_PACKAGES=(
     # The command-line parser, header-only: the Windows cross build uses it too.
     libcli11-dev:/usr/include/CLI/CLI.hpp
 )
+# The Debian package: cpack's DEB generator needs file, and dpkg-shlibdeps for
+# the libraries the tool depends on.
+PACKAGE_PACKAGES=(
+    file:file
+    dpkg-dev:dpkg-shlibdeps
+)
 TEST_PACKAGES=(
     libgtest-dev:/usr/src/googletest/CMakeLists.txt
     libgmock-dev:/usr/include/gmock/gmock.h
     libbenchmark-dev:/usr/include/benchmark/benchmark.h
     tmux:tmux
     locales:locale-gen
-    # The Debian package: cpack's DEB generator needs file, and dpkg-shlibdeps
-    # for the libraries the tool depends on; man checks the manual pages.
-    file:file
-    dpkg-dev:dpkg-shlibdeps
+    # man checks the manual pages of the Debian package, lintian the package.
     man-db:man
     lintian:lintian
     # The posix-threads compiler by its own name: the plain g++-mingw-w64
@@ -46,18 +54,26 @@ TEST_PACKAGES=(
 )
 
 case "${1:-}" in
-    "") wanted=("${BUILD_PACKAGES[@]}") ;;
-    --tests) wanted=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    "") wanted=("${BUILD_PACKAGES[@]}"); purpose="Building the tool" ;;
+    --package) wanted=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}")
+               purpose="Building the tool and its Debian package" ;;
+    --tests) wanted=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+             purpose="Building and running the tests" ;;
+    *) echo "usage: $0 [--package | --tests]"; exit 2 ;;
 esac
 
 installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
+SYSTEM_PATH=(/usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin)
 present() {
     case $1 in
         /*) [ -e "$1" ] ;;
-        *) command -v "$1" >/dev/null ;;
+        *) local dir
+           for dir in "${SYSTEM_PATH[@]}"; do
+               [ -f "$dir/$1" ] && [ -x "$dir/$1" ] && return 0
+           done
+           return 1 ;;
     esac
 }
 
@@ -66,16 +82,59 @@ for entry in "${wanted[@]}"; do
     installed "${entry%%:*}" || missing+=("${entry%%:*}")
 done
 
-can_be_root() { [ "$(id -u)" = 0 ] || command -v sudo >/dev/null; }
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+# The locale tests need the French locales: the decimal comma (UTF-8), and a
+# character set without line drawing or UTF-8 (ISO 8859-1).
+LOCALES=('fr_FR.UTF-8 UTF-8' 'fr_FR ISO-8859-1')
+french_locales_missing() {
+    ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$' ||
+        ! locale -a 2>/dev/null | grep -qi '^fr_FR\.iso-\?8859-\?1$'
+}
+make_locales=false
+[ "${1:-}" = --tests ] && french_locales_missing && make_locales=true
 
-if [ ${#missing[@]} -gt 0 ]; then
-    if ! can_be_root; then
-        echo "Missing Debian packages: ${missing[*]}" >&2
-        echo "Install them as root, then run this again:" >&2
-        echo "    apt-get install -y --no-install-recommends ${missing[*]}" >&2
+# How this user becomes root, found without a password prompt: root already;
+# sudo without a password; a member of a group that sudo lets in by default,
+# whom sudo will ask for a password; or not at all.
+SUDO=/usr/bin/sudo
+root_access() {
+    if [ "$(id -u)" = 0 ]; then
+        echo root
+    elif [ -x "$SUDO" ] && "$SUDO" -n true 2>/dev/null; then
+        echo sudo
+    elif [ -x "$SUDO" ] && id -Gn | tr ' ' '\n' | grep -qxE 'sudo|admin|wheel'; then
+        echo sudo-password
+    else
+        echo none
+    fi
+}
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else "$SUDO" "$@"; fi; }
+
+if [ ${#missing[@]} -gt 0 ] || $make_locales; then
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "$purpose needs these Debian packages, which are not installed: ${missing[*]}"
+    fi
+    if $make_locales; then
+        echo "The locale tests need the French locales fr_FR.UTF-8 and fr_FR.ISO-8859-1, which are not made."
+    fi
+    access=$(root_access)
+    if [ "$access" = none ]; then
+        echo "Installing them takes root, and this user ($(id -un)) may not use sudo here."
+        echo "Run these as root, then run this command again:"
+        if [ ${#missing[@]} -gt 0 ]; then
+            echo "    apt-get update"
+            echo "    apt-get install -y --no-install-recommends ${missing[*]}"
+        fi
+        if $make_locales; then
+            echo "    printf '%s\\n' '${LOCALES[0]}' '${LOCALES[1]}' >> /etc/locale.gen && locale-gen"
+        fi
         exit 1
     fi
+    if [ "$access" = sudo-password ]; then
+        echo "Installing them with sudo, which asks for your password."
+    fi
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
     as_root apt-get update -q
     echo "Installing: ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive \
@@ -87,25 +146,14 @@ for entry in "${wanted[@]}"; do
     present "${entry#*:}" || absent+=("${entry#*:} (Debian package ${entry%%:*})")
 done
 if [ ${#absent[@]} -gt 0 ]; then
-    echo "ERROR: missing after installation:" >&2
-    printf '    %s\n' "${absent[@]}" >&2
+    echo "ERROR: missing after installation:"
+    printf '    %s\n' "${absent[@]}"
     exit 1
 fi
 
-# The locale tests need the French locales: the decimal comma (UTF-8), and a
-# character set without line drawing or UTF-8 (ISO 8859-1).
-french_locales_missing() {
-    ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$' ||
-        ! locale -a 2>/dev/null | grep -qi '^fr_FR\.iso-\?8859-\?1$'
-}
-if [ "${1:-}" = --tests ] && french_locales_missing; then
-    if can_be_root; then
-        for line in 'fr_FR.UTF-8 UTF-8' 'fr_FR ISO-8859-1'; do
-            as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >> /etc/locale.gen"
-        done
-        as_root locale-gen >/dev/null
-    else
-        echo "Note: the French locales are missing, so the locale tests will be skipped." >&2
-        echo "    As root: printf 'fr_FR.UTF-8 UTF-8\\nfr_FR ISO-8859-1\\n' >> /etc/locale.gen && locale-gen" >&2
-    fi
+if $make_locales; then
+    for line in "${LOCALES[@]}"; do
+        as_root sh -c "grep -qx '$line' /etc/locale.gen || echo '$line' >> /etc/locale.gen"
+    done
+    as_root /usr/sbin/locale-gen >/dev/null
 fi

@@ -1,10 +1,12 @@
-# The Debian package made from a built tree: its control fields, its files,
-# the tool, its documents and manual pages as installed, unpacked into a scratch
-# folder (nothing is installed on this system), and lintian's verdict; and no
-# package at all without the tools that find its dependencies.
+# The Debian package as the README makes it (tools/package.sh): its control
+# fields, its files, the tool, its documents and manual pages as installed,
+# unpacked into a scratch folder (nothing is installed on this system), and
+# lintian's verdict; and no package at all without the tools that find its
+# dependencies.
 # Usage: deb_package.sh BUILD_DIR VERSION SOURCE_DIR
+# The recipe builds in BUILD_DIR/package_recipe, kept from one run to the next.
 set -u
-BUILD=$(readlink -f "$1")
+BUILD=$(readlink -f "$1")/package_recipe
 VERSION=$2
 SOURCE=$(readlink -f "$3")
 WORK=$(mktemp -d /tmp/visor_package_XXXXXX)
@@ -15,10 +17,14 @@ fail() {
     exit 1
 }
 
-(cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out") > "$WORK/cpack.log" 2>&1 \
-    || { cat "$WORK/cpack.log"; fail "cpack"; }
-deb="$WORK/out/visor_${VERSION}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "no package $deb: $(ls "$WORK/out")"
+deb=$(bash "$SOURCE/tools/package.sh" "$BUILD" 2> "$WORK/recipe.log") ||
+    { cat "$WORK/recipe.log"; fail "tools/package.sh"; }
+[ "$deb" = "$BUILD/visor_${VERSION}_$(dpkg --print-architecture).deb" ] || fail "package: '$deb'"
+[ -f "$deb" ] || fail "no package $deb"
+# The recipe builds what the package holds, not the tests or the benchmarks.
+for part in tests bench; do
+    [ ! -e "$BUILD/$part" ] || fail "the package recipe built $part"
+done
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = visor ] || fail "Package: $(field Package)"
