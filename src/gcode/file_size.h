@@ -11,5 +11,5 @@
 // the moved X and Y values vary. The texts count exactly; each Z value counts
 // as wide as the widest one a height in range gives, a few kilobytes at most
 // above the file. At 0,0 the X and Y values count exactly; moved, each counts
-// as wide as the widest moved value (about 10 % above the file at 110,110).
+// as wide as the widest moved value (less than 15 % above the file).
 uint64_t object_file_size_bound(const EntryTexts& texts, BedCentre centre = {});
