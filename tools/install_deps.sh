@@ -51,6 +51,8 @@ TEST_PACKAGES=(
     # display, and the screenshot of that display.
     xvfb:Xvfb
     x11-apps:xwd
+    # A real client of the file: printrun's G-code analyser, which brings python3.
+    printrun-common:/usr/lib/python3/dist-packages/printrun/gcoder.py
 )
 
 case "${1:-}" in

@@ -31,7 +31,9 @@ namespace {
 // (\351 é, \350 è, \340 à), which no following letter can lengthen.
 const char USAGE[] =
     "Usage: visor [--help | --version]\n"
+    "       visor [--bed-centre X,Y]\n"
     "       visor --z-start TEXTE --temperature TEXTE --speed TEXTE [--output CHEMIN] [--quiet]\n"
+    "             [--bed-centre X,Y]\n"
     "\n"
     "visor \351crit le G-code d'un objet fixe, une visi\350re avec trous pour\n"
     "carreaux, pour une imprimante 3D \340 filament. Sans argument, il demande\n" ASKED_FR
@@ -49,6 +51,13 @@ const char USAGE[] =
     "\351crit le G-code sur la sortie standard, sans fichier temporaire : un \351chec y\n"
     "laisse un flux tronqu\351 (code de sortie non nul). --quiet tait la ligne de\n"
     "progression (\351crite sur l'erreur standard quand c'est un terminal).\n"
+    "\n"
+    "--bed-centre X,Y place l'objet pour un plateau dont le centre est en X,Y dans\n"
+    "les coordonn\351es de l'imprimante (mm, \".\" pour les d\351cimales : 117.5,110) :\n"
+    "chaque X et chaque Y du fichier est d\351plac\351 d'autant. Origine dans un coin\n"
+    "du plateau : la moiti\351 de sa largeur et de sa profondeur (110,110 pour un\n"
+    "plateau de 220 x 220) ; origine au centre : 0,0, la valeur par d\351faut. L'objet\n"
+    "doit rester entre -10000 et 10000 mm.\n"
     "\n"
     "Codes de sortie : 0 ex\351cution compl\350te ; 1 \351chec, avec un message ;\n"
     "2 arguments invalides ; " SYSTEM_CODES_FR
@@ -69,6 +78,12 @@ const char USAGE[] =
     "--output - writes the G-code to standard output, with no temporary file: a\n"
     "failed run leaves a truncated stream there (non-zero exit code). --quiet\n"
     "leaves out the progress line (written to standard error when a terminal).\n"
+    "\n"
+    "--bed-centre X,Y places the object for a bed whose centre is at X,Y in the\n"
+    "printer's coordinates (mm, \".\" as decimal point: 117.5,110): every X and Y\n"
+    "of the file is moved by that much. Origin in a corner of the bed: half its\n"
+    "width and half its depth (110,110 for a 220 x 220 bed); origin at the centre:\n"
+    "0,0, the default. The object must stay between -10000 and 10000 mm.\n"
     "\n"
     "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n" SYSTEM_CODES_EN;
 
@@ -109,6 +124,28 @@ std::string refusal_rule(FieldRefusal why, const EntryField& field) {
     return "";
 }
 
+constexpr char BED_CENTRE_OPTION[] = "--bed-centre";
+
+// Why --bed-centre refuses a text, ISO 8859-1.
+std::string bed_centre_rule(BedCentreRefusal why) {
+    if (why == BedCentreRefusal::RANGE) {
+        char rule[80];
+        std::snprintf(rule, sizeof rule, "l'objet sortirait de %g \340 %g mm en X ou en Y",
+                      -BED_COORDINATE_LIMIT, BED_COORDINATE_LIMIT);
+        return rule;
+    }
+    return "deux nombres X,Y en mm, \".\" pour les d\351cimales (110,110 ou 117.5,110)";
+}
+
+// The bed's centre from the option's text, or the refusal to return.
+bool take_bed_centre(const std::string& text, CommandLine& command, CommandLine& refused) {
+    const BedCentreRefusal why = read_bed_centre(text.c_str(), command.bed_centre);
+    if (why == BedCentreRefusal::ACCEPTED) return true;
+    refused = refusal(text, bed_centre_rule(why));
+    refused.option = BED_CENTRE_OPTION;
+    return false;
+}
+
 struct ValueOption {
     const char* name;
     FieldKind kind;
@@ -146,6 +183,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
     CLI::Option* output_option = app.add_option("--output", output);
     app.add_flag("--quiet", quiet);
+    std::string bed_centre;
+    CLI::Option* bed_centre_option = app.add_option(BED_CENTRE_OPTION, bed_centre);
     std::vector<const char*> arguments(argv + 1, argv + argc);
     try {
         app.parse(argc, argv);
@@ -156,8 +195,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (!app.remaining().empty()) return refusal(app.remaining().front());
     for (int i = 0; i < 3; ++i) given[i] = value_options[i]->count() > 0;
     const bool any_value = given[0] || given[1] || given[2];
+    const bool centre_given = bed_centre_option->count() > 0;
     if (help > 0 || version) {
-        if (any_value || output_option->count() > 0 || quiet) {
+        if (any_value || output_option->count() > 0 || quiet || centre_given) {
             return refusal("", "visor: --help et --version vont seuls / go alone");
         }
         if (help > 0 && version) {
@@ -171,11 +211,16 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         command.action = help > 0 ? CommandAction::HELP : CommandAction::VERSION;
         return command;
     }
+    CommandLine command;
+    if (centre_given) {
+        CommandLine refused;
+        if (!take_bed_centre(bed_centre, command, refused)) return refused;
+        if (!any_value && output_option->count() == 0 && !quiet) return command;  // the screen
+    }
     if (!(given[0] && given[1] && given[2])) {
         return refusal("",
                        "visor: --z-start, --temperature et --speed vont ensemble / go together");
     }
-    CommandLine command;
     command.action = CommandAction::SCRIPTED;
     for (int i = 0; i < 3; ++i) {
         const EntryField& field = entry_field(VALUE_OPTIONS[i].kind);

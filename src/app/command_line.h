@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gcode/bed_centre.h"
 #include "gcode/entry_texts.h"
 
 // What the command line asks for: the screen (RUN), a run with the values given
@@ -20,6 +21,7 @@ struct CommandLine {
     EntryTexts texts;     // for SCRIPTED, the values as the fields would hold them
     std::string output_path = "zadudo0.g";
     bool quiet = false;
+    BedCentre bed_centre;  // for RUN and SCRIPTED
 };
 
 constexpr int EXIT_BAD_ARGUMENTS = 2;
@@ -27,7 +29,8 @@ constexpr int EXIT_BAD_ARGUMENTS = 2;
 // No argument runs the tool; "--help" (once or more) or "--version", alone,
 // asks for that text; --z-start, --temperature and --speed together, each a
 // text the field on the screen would take, with --output and --quiet if wanted,
-// ask for a scripted run; anything else is a usage error.
+// ask for a scripted run; --bed-centre X,Y goes with the screen or a scripted
+// run; anything else is a usage error.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The usage, in French and in English, ISO 8859-1.

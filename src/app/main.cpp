@@ -21,6 +21,7 @@ namespace {
     Termination termination;
     FlowSettings settings;
     settings.output_path = command.output_path;
+    settings.bed_centre = command.bed_centre;
     if (command.output_path == STANDARD_OUTPUT_PATH) set_binary_mode(stdout);
     ProgressLine progress_line(stderr);
     NoProgress no_progress;
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
         if (!refusal.output_is_console) std::fputs(message.c_str(), stderr);
         return -1;
     }
-    FlowResult result = run_main_flow(*console, termination, FlowSettings{});
+    FlowSettings settings;
+    settings.bed_centre = command.bed_centre;
+    FlowResult result = run_main_flow(*console, termination, settings);
     console.reset();  // the terminal is itself again before anything is printed
     // What the run leaves on the terminal once its screen is gone.
     put_terminal_text(result_text(result), stdout);

@@ -142,8 +142,9 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
     auto job = std::make_shared<GeneratorJob>();
     job->texts = texts;
     job->pipe_name = settings.pipe_name;
+    job->centre = settings.bed_centre;
     std::string err;
-    const auto summary = print_summary_lines(texts);
+    const auto summary = print_summary_lines(texts, settings.bed_centre);
     if (settings.output_path == "-") {
         StreamReceiver receiver(view, settings.stream);
         if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
@@ -151,7 +152,8 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
         return {0, "", "", {summary.begin(), summary.end()}, {}};
     }
     OutputFile file(termination);
-    if (!file.create(settings.output_path, object_file_size_bound(texts), &err)) {
+    if (!file.create(settings.output_path, object_file_size_bound(texts, settings.bed_centre),
+                     &err)) {
         return failure(err);
     }
     FileReceiver receiver(view, file);

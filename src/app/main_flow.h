@@ -16,6 +16,7 @@ struct FlowSettings {
     std::string output_path = "zadudo0.g";  // "-": the G-code goes to `stream` instead
     std::FILE* stream = stdout;
     std::string pipe_name = PIPE_NAME;
+    BedCentre bed_centre;  // where every X and Y of the object is moved
     // The generator thread's procedure.
     std::function<int(GeneratorJob&)> generator = generator_main;
 };

@@ -48,36 +48,52 @@ std::string duration_line(const char* speed_text) {
     return text;
 }
 
-// A length in mm to one decimal with a decimal comma, without ",0": "-96,4",
-// "74". Written from whole numbers, so that no locale can change it.
-std::string millimetres(double mm) {
-    const long long tenths = std::llround(mm * 10.0);
-    const long long magnitude = tenths < 0 ? -tenths : tenths;
-    char text[32];
-    if (magnitude % 10 == 0) {
-        std::snprintf(text, sizeof text, "%s%lld", tenths < 0 ? "-" : "", magnitude / 10);
-    } else {
-        std::snprintf(text, sizeof text, "%s%lld,%lld", tenths < 0 ? "-" : "", magnitude / 10,
-                      magnitude % 10);
+// A length in mm to `decimals` decimals (1 to 3) with a decimal comma, without
+// the zeros that end them: "-96,4", "74", "117,25". Written from whole numbers,
+// so that no locale can change it.
+std::string millimetres(double mm, int decimals = 1) {
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const long long units = std::llround(mm * static_cast<double>(scale));
+    const long long magnitude = units < 0 ? -units : units;
+    long long fraction = magnitude % scale;
+    while (decimals > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    char text[48];
+    const int whole =
+        std::snprintf(text, sizeof text, "%s%lld", units < 0 ? "-" : "", magnitude / scale);
+    if (decimals > 0) {
+        std::snprintf(text + whole, sizeof text - whole, ",%0*lld", decimals, fraction);
     }
     return text;
 }
 
-// "X -90 à 93,8 ; Y -96,4 à 74 ; Z 0 à 194,1 (origine au centre du plateau)".
-std::string footprint_line(double z_start) {
+// "(origine au centre du plateau)", or where the bed's centre was put.
+std::string bed_place(BedCentre centre) {
+    if (centre.x == 0.0 && centre.y == 0.0) return "(origine au centre du plateau)";
+    return "(centre du plateau en X " + millimetres(centre.x, 3) + " ; Y " +
+           millimetres(centre.y, 3) + ")";
+}
+
+// "X -90 à 93,8 ; Y -96,4 à 74 ; Z 0 à 194,1 (origine au centre du plateau)",
+// X and Y moved with the bed's centre.
+std::string footprint_line(double z_start, BedCentre centre) {
     const ObjectMeasure& m = OBJECT_MEASURE;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "%sX %s \xE0 %s ; Y %s \xE0 %s ; Z %s \xE0 %s (origine au centre du plateau)",
-                  FOOTPRINT_LABEL, millimetres(m.x_min).c_str(), millimetres(m.x_max).c_str(),
-                  millimetres(m.y_min).c_str(), millimetres(m.y_max).c_str(),
-                  millimetres(z_start).c_str(), millimetres(z_start + m.z_rise).c_str());
+    char text[192];
+    std::snprintf(text, sizeof text, "%sX %s \xE0 %s ; Y %s \xE0 %s ; Z %s \xE0 %s %s",
+                  FOOTPRINT_LABEL, millimetres(m.x_min + centre.x).c_str(),
+                  millimetres(m.x_max + centre.x).c_str(), millimetres(m.y_min + centre.y).c_str(),
+                  millimetres(m.y_max + centre.y).c_str(), millimetres(z_start).c_str(),
+                  millimetres(z_start + m.z_rise).c_str(), bed_place(centre).c_str());
     return text;
 }
 
 }  // namespace
 
-std::array<std::string, SUMMARY_LINES> print_summary_lines(const EntryTexts& texts) {
+std::array<std::string, SUMMARY_LINES> print_summary_lines(const EntryTexts& texts,
+                                                           BedCentre centre) {
     return {filament_line(OBJECT_MEASURE.final_e), duration_line(texts.speed_text),
-            footprint_line(entry_value(texts.z_start_text))};
+            footprint_line(entry_value(texts.z_start_text), centre)};
 }

@@ -64,7 +64,7 @@ int generator_main(GeneratorJob& job) {
     build_path_set(paths);
     PipeHandle channel;
     ChannelSink sink(channel);
-    GcodeEmitter emitter(job.texts, sink);
+    GcodeEmitter emitter(job.texts, sink, job.centre);
     channel = open_thread_pipe(job.pipe_name.c_str());
     if (!channel.valid()) return -1;
     write_object(emitter, paths, std::time(nullptr));

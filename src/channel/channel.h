@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channel/thread_pipe.h"
+#include "gcode/bed_centre.h"
 #include "gcode/entry_texts.h"
 #include "gcode/line_sink.h"
 
@@ -57,9 +58,11 @@ public:
 // `err` and returns false.
 bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err);
 
-// What the generator thread needs: its own copy of the entry texts and the channel's name.
+// What the generator thread needs: its own copy of the entry texts, where the
+// bed's centre is and the channel's name.
 struct GeneratorJob {
     EntryTexts texts;
+    BedCentre centre;
     std::string pipe_name = PIPE_NAME;
 };
 

@@ -39,8 +39,11 @@ private:
 
 }  // namespace
 
-GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink)
-    : texts_(texts), sink_(sink), current_z_(static_cast<float>(z_start_value())) {}
+GcodeEmitter::GcodeEmitter(const EntryTexts& texts, LineSink& sink, BedCentre centre)
+    : texts_(texts),
+      sink_(sink),
+      centre_(centre),
+      current_z_(static_cast<float>(z_start_value())) {}
 
 double GcodeEmitter::z_start_value() const {
     return entry_value(texts_.z_start_text);
@@ -110,11 +113,11 @@ void GcodeEmitter::emit_axis(const char* axis, double value, Motion motion) {
 void GcodeEmitter::emit_x(float x, Motion motion) {
     double v = x;
     if (v < X_DEAD_BAND_HIGH && v > X_DEAD_BAND_LOW) v = 0.0;
-    emit_axis(" X", v, motion);
+    emit_axis(" X", moved(v, centre_.x), motion);
 }
 
 void GcodeEmitter::emit_y(float y, Motion motion) {
-    emit_axis(" Y", y, motion);
+    emit_axis(" Y", moved(y, centre_.y), motion);
 }
 
 void GcodeEmitter::emit_xy(float x, float y) {
@@ -125,9 +128,9 @@ void GcodeEmitter::emit_xy(float x, float y) {
              .text(" E")
              .number(extrusion_e_)
              .text(" X")
-             .number(x)
+             .number(moved(x, centre_.x))
              .text(" Y")
-             .number(y)
+             .number(moved(y, centre_.y))
              .text("\n")
              .end());
 }
@@ -156,9 +159,9 @@ void GcodeEmitter::travel_keep_z(double x, double y) {
              .text("G1 F")
              .text(texts_.speed_text)
              .text(" X")
-             .number(x)
+             .number(moved(x, centre_.x))
              .text(" Y")
-             .number(y)
+             .number(moved(y, centre_.y))
              .text(" Z")
              .number(current_z_)
              .text("\n")
@@ -166,5 +169,5 @@ void GcodeEmitter::travel_keep_z(double x, double y) {
 }
 
 void GcodeEmitter::move_y(double y) {
-    send(Cursor(buffer_).text("G1 Y").number(y).text("\n").end());
+    send(Cursor(buffer_).text("G1 Y").number(moved(y, centre_.y)).text("\n").end());
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "gcode/bed_centre.h"
 #include "gcode/entry_texts.h"
 #include "gcode/line_sink.h"
 #include "gcode/motion.h"
@@ -10,11 +11,13 @@
 // The generator state and every G-code line format. Heights and the extruder
 // coordinate are stored as floats; each change is computed in double from the
 // widened float and rounded back, and every number is printed as "%.3f".
+// Every X and Y is written moved by the bed's centre, added in double to the
+// value as computed for a bed centred on 0,0.
 class GcodeEmitter {
 public:
     // The texts must outlive the emitter; every line goes to `sink`. Starts at
     // current_z = z_start_value() (stored as a float) with the extruder at 0.
-    GcodeEmitter(const EntryTexts& texts, LineSink& sink);
+    GcodeEmitter(const EntryTexts& texts, LineSink& sink, BedCentre centre = {});
 
     // z_start_text read as a number, by entry_value.
     double z_start_value() const;
@@ -63,6 +66,7 @@ private:
 
     const EntryTexts& texts_;
     LineSink& sink_;
+    const BedCentre centre_;
     float current_z_;
     float extrusion_e_ = 0.0f;
     char buffer_[256];

@@ -203,6 +203,18 @@ TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
 }
 
 #define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
+#define BED_FORMAT(text)                        \
+    "visor: --bed-centre " text                 \
+    ": deux nombres X,Y en mm, \".\" pour les " \
+    "d\303\251cimales (110,110 ou 117.5,110)"
+#define BED_RANGE(text) \
+    "visor: --bed-centre " text ": l'objet sortirait de -10000 \303\240 10000 mm en X ou en Y"
+// Finite for a person, too large for a double.
+#define HUGE_NUMBER                                                                            \
+    "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" \
+    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" \
+    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" \
+    "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RefusedValues,
     testing::Values(
@@ -255,8 +267,93 @@ INSTANTIATE_TEST_SUITE_P(
                     "visor: --help et --version vont seuls / go alone"},
         RefusedCase{"empty_output",
                     {VALUES("0", "210", "300"), "--output", ""},
-                    "visor: --output: chemin vide / empty path"}),
+                    "visor: --output: chemin vide / empty path"},
+        RefusedCase{"bed_centre_one_number", {"--bed-centre", "110"}, BED_FORMAT("110")},
+        RefusedCase{"bed_centre_semicolon", {"--bed-centre", "110;110"}, BED_FORMAT("110;110")},
+        RefusedCase{
+            "bed_centre_three_numbers", {"--bed-centre", "110,110,0"}, BED_FORMAT("110,110,0")},
+        RefusedCase{"bed_centre_decimal_comma",
+                    {VALUES("0", "210", "300"), "--bed-centre", "110,5,110"},
+                    BED_FORMAT("110,5,110")},
+        RefusedCase{"bed_centre_space", {"--bed-centre", "110, 110"}, BED_FORMAT("110, 110")},
+        RefusedCase{"bed_centre_empty", {"--bed-centre", ""}, BED_FORMAT("")},
+        RefusedCase{"bed_centre_point_alone", {"--bed-centre", ".,1"}, BED_FORMAT(".,1")},
+        RefusedCase{"bed_centre_exponent", {"--bed-centre", "1e2,0"}, BED_FORMAT("1e2,0")},
+        RefusedCase{"bed_centre_infinite", {"--bed-centre", "inf,0"}, BED_FORMAT("inf,0")},
+        RefusedCase{"bed_centre_not_a_number", {"--bed-centre", "nan,nan"}, BED_FORMAT("nan,nan")},
+        RefusedCase{"bed_centre_hexadecimal", {"--bed-centre", "0x10,0"}, BED_FORMAT("0x10,0")},
+        RefusedCase{"bed_centre_beyond_x", {"--bed-centre", "9906.201,0"}, BED_RANGE("9906.201,0")},
+        RefusedCase{"bed_centre_beyond_y", {"--bed-centre=0,-9903.603"}, BED_RANGE("0,-9903.603")},
+        RefusedCase{"bed_centre_too_large_for_a_number",
+                    {"--bed-centre", HUGE_NUMBER ",0"},
+                    BED_RANGE(HUGE_NUMBER ",0")},
+        RefusedCase{"bed_centre_with_help",
+                    {"--help", "--bed-centre", "110,110"},
+                    "visor: --help et --version vont seuls / go alone"},
+        RefusedCase{"bed_centre_with_output_alone",
+                    {"--bed-centre", "110,110", "--output", "x.g"},
+                    "visor: --z-start, --temperature et --speed vont ensemble / go together"}),
     [](const auto& info) { return std::string(info.param.name); });
+#undef HUGE_NUMBER
+#undef BED_RANGE
+#undef BED_FORMAT
+
+struct BedCentreCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    CommandAction action;
+    double x;
+    double y;
+};
+
+class BedCentreOption : public testing::TestWithParam<BedCentreCase> {};
+
+// The bed's centre goes with the screen or with a scripted run; without it, 0,0.
+TEST_P(BedCentreOption, GivesTheCentreToTheRun) {
+    const CommandLine parsed = parse(GetParam().arguments);
+    ASSERT_EQ(parsed.action, GetParam().action) << parsed.problem << parsed.refused;
+    EXPECT_EQ(parsed.bed_centre.x, GetParam().x);
+    EXPECT_EQ(parsed.bed_centre.y, GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BedCentreOption,
+    testing::Values(
+        BedCentreCase{"screen", {"--bed-centre", "110,110"}, CommandAction::RUN, 110.0, 110.0},
+        BedCentreCase{"signs_with_equals", {"--bed-centre=-5.5,+3"}, CommandAction::RUN, -5.5, 3.0},
+        BedCentreCase{"negative_as_the_next_argument",
+                      {"--bed-centre", "-117.25,-0.125"},
+                      CommandAction::RUN,
+                      -117.25,
+                      -0.125},
+        BedCentreCase{
+            "points_at_either_end", {"--bed-centre", ".5,5."}, CommandAction::RUN, 0.5, 5.0},
+        BedCentreCase{"object_at_the_edges",
+                      {"--bed-centre", "-9910,9926"},
+                      CommandAction::RUN,
+                      -9910.0,
+                      9926.0},
+        BedCentreCase{"scripted",
+                      {VALUES("0", "210", "300"), "--bed-centre", "117.5,110", "--quiet"},
+                      CommandAction::SCRIPTED,
+                      117.5,
+                      110.0},
+        BedCentreCase{
+            "scripted_without", {VALUES("0", "210", "300")}, CommandAction::SCRIPTED, 0.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The numbers are read the same under a locale whose decimal sign is a comma.
+TEST(BedCentreOption, IsReadTheSameInAnyLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8") && !std::setlocale(LC_ALL, "French_France.1252")) {
+        GTEST_SKIP() << "no French locale";
+    }
+    const CommandLine parsed = parse({"--bed-centre", "117.5,110.25"});
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_EQ(parsed.action, CommandAction::RUN) << parsed.problem;
+    EXPECT_EQ(parsed.bed_centre.x, 117.5);
+    EXPECT_EQ(parsed.bed_centre.y, 110.25);
+}
 #undef VALUES
 
 using AnswerCommandLine = Utf8Locale;

@@ -35,6 +35,7 @@ struct ScriptedGenerator {
     bool close_before_end = false;
     bool open_channel = true;
     std::shared_ptr<EntryTexts> texts_seen = std::make_shared<EntryTexts>();
+    std::shared_ptr<BedCentre> centre_seen = std::make_shared<BedCentre>();
     std::shared_ptr<std::vector<int>> results = std::make_shared<std::vector<int>>();
     std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
     std::shared_future<void> done_future = done->get_future().share();
@@ -56,6 +57,7 @@ struct ScriptedGenerator {
 private:
     int send_all(GeneratorJob& job) const {
         *texts_seen = job.texts;
+        *centre_seen = job.centre;
         if (!open_channel) return -1;
         PipeHandle channel = open_thread_pipe(job.pipe_name.c_str());
         if (!channel.valid()) return -1;
@@ -377,6 +379,34 @@ TEST_F(ScriptedFlow, TheGeneratorGetsTheTextsAndTheFileItsLines) {
     EXPECT_EQ(view.last, 2u);
     EXPECT_EQ(view.ends, 1);
     EXPECT_EQ(text_at(console.screen(), 4, 16, 6), "      ") << "no screen drawn";
+}
+
+// The bed's centre goes to the generator and to the footprint line, from the
+// screen as from a script.
+TEST_F(ScriptedFlow, TheBedCentreGoesToTheGeneratorAndTheFootprint) {
+    const std::string footprint =
+        "Emprise:          X 20 \xE0 203,8 ; Y 13,6 \xE0 184 ; Z 0 \xE0 194,1 "
+        "(centre du plateau en X 110 ; Y 110)";
+    settings.bed_centre = {110.0, 110.0};
+    ScriptedGenerator screen_run;
+    type_valid_entries();
+    console.after_flush().queue_text("x");
+    const FlowResult shown = run(screen_run);
+    ASSERT_TRUE(screen_run.finished());
+    EXPECT_EQ(shown.exit_code, 0) << shown.message;
+    EXPECT_EQ(screen_run.centre_seen->x, 110.0);
+    EXPECT_EQ(screen_run.centre_seen->y, 110.0);
+    EXPECT_EQ(shown.summary[2], footprint);
+
+    ScriptedGenerator scripted;
+    const FlowResult result = run_scripted(scripted);
+    ASSERT_TRUE(scripted.finished());
+    EXPECT_EQ(result.exit_code, 0) << result.message;
+    EXPECT_EQ(scripted.centre_seen->x, 110.0);
+    EXPECT_EQ(scripted.centre_seen->y, 110.0);
+    EXPECT_EQ(result.summary[2],
+              "Emprise:          X 20 \xE0 203,8 ; Y 13,6 \xE0 184 ; Z -1,5 \xE0 "
+              "192,6 (centre du plateau en X 110 ; Y 110)");
 }
 
 TEST_F(ScriptedFlow, StandardOutputGetsTheLinesAndNoFileIsMade) {

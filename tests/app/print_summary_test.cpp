@@ -69,4 +69,35 @@ INSTANTIATE_TEST_SUITE_P(Heights, Footprint,
                                          FootprintCase{"-40", "-40 \xE0 154,1"},
                                          FootprintCase{"199.9995", "200 \xE0 394,1"}));
 
+struct BedFootprintCase {
+    BedCentre centre;
+    const char* footprint;  // after the label
+};
+
+class BedFootprint : public testing::TestWithParam<BedFootprintCase> {};
+
+// X and Y moved with the bed's centre, which the line then names; Z as typed.
+TEST_P(BedFootprint, MovesWithTheBedCentre) {
+    EntryTexts texts;
+    std::strcpy(texts.z_start_text, "0");
+    std::strcpy(texts.speed_text, "300");
+    EXPECT_EQ(print_summary_lines(texts, GetParam().centre)[2],
+              std::string("Emprise:          ") + GetParam().footprint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Centres, BedFootprint,
+    testing::Values(BedFootprintCase{{110.0, 110.0},
+                                     "X 20 \xE0 203,8 ; Y 13,6 \xE0 184 ; Z 0 \xE0 194,1 "
+                                     "(centre du plateau en X 110 ; Y 110)"},
+                    BedFootprintCase{{117.3, 0.125},
+                                     "X 27,3 \xE0 211,1 ; Y -96,3 \xE0 74,1 ; Z 0 \xE0 194,1 "
+                                     "(centre du plateau en X 117,3 ; Y 0,125)"},
+                    BedFootprintCase{{-9910.0, 0.001},
+                                     "X -10000 \xE0 -9816,2 ; Y -96,4 \xE0 74 ; Z 0 \xE0 194,1 "
+                                     "(centre du plateau en X -9910 ; Y 0,001)"},
+                    BedFootprintCase{{-0.0, 0.0},
+                                     "X -90 \xE0 93,8 ; Y -96,4 \xE0 74 ; Z 0 \xE0 194,1 "
+                                     "(origine au centre du plateau)"}));
+
 }  // namespace

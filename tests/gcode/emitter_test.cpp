@@ -91,6 +91,53 @@ INSTANTIATE_TEST_SUITE_P(
                         "fixed", [](GcodeEmitter& e) { e.send_fixed("G4 S60\n"); }, {"G4 S60\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a bed centred at 110,-20.5 every X and Y is the value as written for 0,0
+// (the dead band applied) moved in double: an X of -0.0004, written -0.000
+// at 0,0, becomes 109.9996, written 110.000; Z and E are left as they are.
+TEST(Emitter, MovesEveryXAndYByTheBedCentre) {
+    const EntryTexts texts = make_texts("0.3", "210", "300");
+    CollectingSink sink;
+    GcodeEmitter emitter(texts, sink, BedCentre{110.0, -20.5});
+    emitter.write_preamble();
+    emitter.emit_x(0.005f, Motion::TRAVEL);
+    emitter.emit_x(-90.0f, Motion::EXTRUDE);
+    emitter.emit_y(-0.0004f, Motion::TRAVEL);
+    emitter.emit_y(74.0f, Motion::EXTRUDE);
+    emitter.emit_xy(-0.0004f, 20.5f);
+    emitter.lift_z(0.1);
+    emitter.move_e(-1.0);
+    emitter.travel_to(90, -35);
+    emitter.travel_keep_z(-70, 74);
+    emitter.move_y(73.2);
+    const std::vector<std::string> expected = {"G90\n",
+                                               "G1 F300 Z0.300\n",
+                                               "M106 S210\n",
+                                               "M109 S210\n",
+                                               "G1 F300 X110.000\n",
+                                               "G1 F300 E0.012 X20.000\n",
+                                               "G1 F300 Y-20.500\n",
+                                               "G1 F300 E0.024 Y53.500\n",
+                                               "G1 F300 E0.036 X110.000 Y0.000\n",
+                                               "G1 Z0.400\n",
+                                               "G1 E-0.964\n",
+                                               "G1 F300 X200.000 Y-55.500 Z0.300\n",
+                                               "G1 F300 X40.000 Y53.500 Z0.300\n",
+                                               "G1 Y52.700\n"};
+    EXPECT_EQ(sink.lines, expected);
+}
+
+// A centre of 0,0 leaves every value as it is: a negative zero still prints
+// with its sign, as it does without a centre.
+TEST(Emitter, ZeroBedCentreKeepsNegativeZero) {
+    const EntryTexts texts = make_texts("0.3", "210", "300");
+    CollectingSink sink;
+    GcodeEmitter emitter(texts, sink, BedCentre{0.0, -0.0});
+    emitter.emit_xy(-0.0f, -0.0f);
+    emitter.travel_keep_z(-0.0, -0.0);
+    EXPECT_EQ(sink.lines[0], "G1 F300 E0.012 X-0.000 Y-0.000\n");
+    EXPECT_EQ(sink.lines[1], "G1 F300 X-0.000 Y-0.000 Z0.300\n");
+}
+
 TEST(Emitter, TenthLiftFromPointThreePrintsOnePointThree) {
     Fixture f;
     for (int i = 0; i < 10; ++i) f.emitter.lift_z(0.1);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
@@ -100,6 +106,104 @@ INSTANTIATE_TEST_SUITE_P(
                     PinnedFile{
                         "-", "0000000270", "600", 1234567890,
                         "9f7bd08109caebe9e36c89065a1f21bd5dba5b570f1eaa6fb38e8b63f6e0d3c5"}));
+
+// Writes `line` with every X and Y number moved by `thousandths`, in decimal:
+// the number as written, read as a whole number of thousandths ("-0.000" is
+// 0), moved and written again. Comment lines are left as they are; a number
+// that is not written with three decimals is counted in `malformed`.
+std::string with_xy_moved(std::string_view line, long long thousandths, long& moved,
+                          long& malformed) {
+    if (line.empty() || line[0] == ';') return std::string(line);
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t end = std::min(line.find_first_of(" \n", at), line.size());
+        const std::string_view word = line.substr(at, end - at);
+        if (word.size() > 1 && (word[0] == 'X' || word[0] == 'Y')) {
+            const bool negative = word[1] == '-';
+            const std::string_view number = word.substr(negative ? 2 : 1);
+            const size_t point = number.find('.');
+            if (point == std::string_view::npos || point == 0 || number.size() - point != 4) {
+                ++malformed;
+            }
+            long long value = 0;
+            for (char c : number) {
+                if (c != '.') value = value * 10 + (c - '0');
+            }
+            value = (negative ? -value : value) + thousandths;
+            char text[32];
+            std::snprintf(text, sizeof text, "%c%s%lld.%03lld", word[0], value < 0 ? "-" : "",
+                          std::llabs(value) / 1000, std::llabs(value) % 1000);
+            out += text;
+            ++moved;
+        } else {
+            out += word;
+        }
+        if (end < line.size()) out += line[end];
+        at = end + 1;
+    }
+    return out;
+}
+
+// The lines of a file written for a bed centred at 0,0, each as it should read
+// once moved, kept as a hash.
+class MovedLineHashes : public LineSink {
+public:
+    explicit MovedLineHashes(long long thousandths) : thousandths_(thousandths) {}
+    void send_line(const char* text, size_t length) override {
+        hashes.push_back(std::hash<std::string>{}(
+            with_xy_moved({text, length}, thousandths_, moved_numbers, malformed_numbers)));
+    }
+    std::vector<size_t> hashes;
+    long moved_numbers = 0;
+    long malformed_numbers = 0;
+
+private:
+    long long thousandths_;
+};
+
+// Compares each line of a moved file with the expected line of the same number.
+class ComparingSink : public LineSink {
+public:
+    explicit ComparingSink(const std::vector<size_t>& expected) : expected_(expected) {}
+    void send_line(const char* text, size_t length) override {
+        const std::string line(text, length);
+        if (lines >= expected_.size() || std::hash<std::string>{}(line) != expected_[lines]) {
+            if (differing++ == 0) first_difference = std::to_string(lines + 1) + ": " + line;
+        }
+        ++lines;
+    }
+    size_t lines = 0;
+    long differing = 0;
+    std::string first_difference;
+
+private:
+    const std::vector<size_t>& expected_;
+};
+
+// For a bed centred at 110,110, every line of the whole file is the line
+// written for 0,0 with each X and Y moved by exactly 110.000, and nothing else
+// changed: Z, E, the feed rate and the line count stay.
+TEST(WholeFile, OnABedCentredAt110EveryXAndYMovesBy110) {
+    use_utc_time_zone();
+    const EntryTexts texts = entry_texts_of("0.3", "210", "300");
+    MovedLineHashes centred(110000);
+    {
+        GcodeEmitter emitter(texts, centred);
+        VisorPathSet paths;
+        build_path_set(paths);
+        write_object(emitter, paths, 1700000000);
+    }
+    ComparingSink moved(centred.hashes);
+    GcodeEmitter emitter(texts, moved, BedCentre{110.0, 110.0});
+    VisorPathSet paths;
+    build_path_set(paths);
+    write_object(emitter, paths, 1700000000);
+    EXPECT_EQ(centred.malformed_numbers, 0);
+    EXPECT_EQ(centred.moved_numbers, 3244614 + 3723854);  // every X and every Y
+    EXPECT_EQ(moved.lines, 3758388u);
+    EXPECT_EQ(moved.differing, 0) << "first: " << moved.first_difference;
+}
 
 struct KnownDigest {
     std::string message;

@@ -1,9 +1,11 @@
-// gcode_dump OUTPUT Z_START HEAT_TEMP SPEED [EPOCH]
-// Writes the whole object as the tool would, stamped with EPOCH (default 0).
+// gcode_dump OUTPUT Z_START HEAT_TEMP SPEED [EPOCH [BED_CENTRE]]
+// Writes the whole object as the tool would, stamped with EPOCH (default 0),
+// for a bed centred at BED_CENTRE ("X,Y", default 0,0).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "gcode/bed_centre.h"
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
 #include "gcode/print_program.h"
@@ -30,7 +32,12 @@ void copy_entry(char* to, const char* from) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s OUTPUT Z_START HEAT_TEMP SPEED [EPOCH]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT Z_START HEAT_TEMP SPEED [EPOCH [X,Y]]\n", argv[0]);
+        return 2;
+    }
+    BedCentre centre;
+    if (argc > 6 && read_bed_centre(argv[6], centre) != BedCentreRefusal::ACCEPTED) {
+        std::fprintf(stderr, "%s: bad bed centre\n", argv[6]);
         return 2;
     }
     std::FILE* file = std::fopen(argv[1], "wb");
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
     copy_entry(texts.heat_temp_text, argv[3]);
     copy_entry(texts.speed_text, argv[4]);
     FileSink sink(file);
-    GcodeEmitter emitter(texts, sink);
+    GcodeEmitter emitter(texts, sink, centre);
     VisorPathSet paths;
     build_path_set(paths);
     write_object(emitter, paths, argc > 5 ? std::atol(argv[5]) : 0);
