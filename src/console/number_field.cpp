@@ -150,7 +150,7 @@ bool enter_still_down(const KeyEvent* dropped, int count, bool down) {
 
 // Takes the release of the Enter that ended the field out of the queue,
 // skipping that Enter's repeats and the releases of other keys. A key typed
-// before it comes ends the wait and is given back to the console for the next
+// before it comes ends the wait and is put back into the console for the next
 // field: a release that never comes costs no key.
 void take_enter_release(Console& console) {
     KeyEvent records[RECORDS_PER_READ];
@@ -162,7 +162,7 @@ void take_enter_release(Console& console) {
             if (is_enter(event)) {
                 if (!event.key_down) return;
             } else if (event.key_down || delivers_composed(event)) {
-                console.give_back(event);
+                console.unread(event);
                 return;
             }
         }
