@@ -24,9 +24,11 @@ constexpr int CONNECT_POLL_MS = 20;
 // Asks the three values in order; false as soon as one is refused or aborted.
 // The keys typed ahead of a prompt are dropped before it is written, since a
 // write may show it at once: once a prompt shows, every key typed is its field's.
+// A key that the field before read after its Enter and put back is this
+// field's, and so are those typed after it.
 bool ask_entries(Console& console, EntryTexts& texts) {
     for (const EntryField& field : ENTRY_FIELDS) {
-        console.flush_input();
+        if (!console.has_unread()) console.flush_input();
         console.move_cursor(LABEL_COLUMN, field.row);
         console.write(field.prompt.data(), static_cast<int>(field.prompt.size()));
         if (read_number_field(console, field, texts.*field.text) < 0) return false;
@@ -54,7 +56,11 @@ FlowResult failure(const std::string& message) {
 class ScreenProgress : public ProgressView {
 public:
     explicit ScreenProgress(Console& console) : console_(console) { progress_init(bar_); }
-    void started() override { console_.flush_input(); }
+    // Nothing typed before the run is read as the final key.
+    void started() override {
+        console_.drop_unread();
+        console_.flush_input();
+    }
     void line_received(uint64_t number, const char* shown) override {
         progress_line(bar_, console_, number);
         console_.move_cursor(ECHO_COLUMN, ECHO_ROW);

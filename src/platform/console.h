@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/keys.h"
@@ -33,10 +34,22 @@ public:
     // Blocks until at least one event is there and takes up to `capacity` of
     // them; returns their count, or -1 when input has ended for good.
     int read_events(KeyEvent* events, int capacity) {
+        if (unread_ && capacity > 0) {
+            events[0] = *unread_;
+            unread_.reset();
+            return 1;
+        }
         const int count = do_read_events(events, capacity);
         if (count < 0) input_ended_ = true;
         return count;
     }
+    // Puts `event`, read before its reader was there, back as the next event
+    // read_events returns; flush_input does not drop it.
+    void unread(const KeyEvent& event) { unread_ = event; }
+    // True while an event put back waits for its reader.
+    bool has_unread() const { return unread_.has_value(); }
+    // Drops the event put back, when its reader will not come.
+    void drop_unread() { unread_.reset(); }
 
     virtual void set_title(const char* title) = 0;
     virtual void set_cursor_visible(bool visible) = 0;
@@ -61,6 +74,7 @@ protected:
 private:
     bool input_ended_ = false;
     bool waiting_for_key_ = false;
+    std::optional<KeyEvent> unread_;
 };
 
 // Why no console could be opened: the cause in a few words ("no terminal on

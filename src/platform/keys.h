@@ -2,13 +2,23 @@
 
 #include <cstdint>
 
+// The modifier keys held with a key, as bits of KeyEvent::modifiers. AltGr is
+// Ctrl and Alt together.
+namespace modifier {
+constexpr uint8_t SHIFT = 1;
+constexpr uint8_t CONTROL = 2;
+constexpr uint8_t ALT = 4;
+}  // namespace modifier
+
 // One keyboard event: the key's virtual-key code, whether it went down or up,
-// and the character it types in the keyboard's own layout, where the system
-// reports one (0 when it types none or is not known).
+// the character it types in the keyboard's own layout, where the system
+// reports one (0 when it types none or is not known), and the modifier keys
+// held with it, where the system reports them.
 struct KeyEvent {
     uint16_t virtual_key = 0;
     bool key_down = false;
     char character = 0;
+    uint8_t modifiers = 0;
 };
 
 // The virtual-key codes the entry field and the wait for a key look at.
@@ -45,6 +55,7 @@ constexpr uint16_t RIGHT_MENU = 0xA5;
 constexpr uint16_t OEM_COMMA = 0xBC;
 constexpr uint16_t OEM_MINUS = 0xBD;
 constexpr uint16_t OEM_PERIOD = 0xBE;
+constexpr uint16_t PACKET = 0xE7;  // a character sent without a key of its own
 constexpr uint16_t OEM_RESET = 0xE9;
 constexpr uint16_t OEM_CLEAR = 0xFE;
 constexpr uint16_t OTHER = 0xFF;  // any key without a code of its own here

@@ -5,7 +5,9 @@
 #include <vector>
 
 // Flushes standard output and ends the process at once with `exit_code`,
-// whatever other threads are doing.
+// whatever other threads are doing. On a failure (a code other than 0) in a
+// console window that closes with the process (on Windows, one the program
+// started in alone), the failure's message first stays until a key is pressed.
 [[noreturn]] void end_process(int exit_code);
 
 // True when `stream` is a terminal (a console on Windows).

@@ -79,6 +79,15 @@ struct MainFlow : testing::Test {
         return run_main_flow(console, termination, settings);
     }
     void type_valid_entries() { console.type_at_prompts({"0\n", "210\n", "300\n"}); }
+    // The run ended well, with the object generated from these three texts.
+    static void expect_made_from(const FlowResult& result, const ScriptedGenerator& g,
+                                 const char* z_start, const char* heat_temp, const char* speed) {
+        ASSERT_EQ(result.exit_code, 0) << result.message;
+        ASSERT_TRUE(g.finished());
+        EXPECT_STREQ(g.texts_seen->z_start_text, z_start);
+        EXPECT_STREQ(g.texts_seen->heat_temp_text, heat_temp);
+        EXPECT_STREQ(g.texts_seen->speed_text, speed);
+    }
     void write_old() { std::ofstream(settings.output_path, std::ios::binary) << "old\n"; }
     size_t entries() const { return temp.entries(); }
 
@@ -185,12 +194,34 @@ TEST_F(MainFlow, KeysTypedOnceAPromptShowsAreKept) {
         console.once_shown(LABEL_COLUMN, field.row, std::string(field.prompt)).queue_text(typed[i]);
     }
     ScriptedGenerator g;
-    const FlowResult result = run(g);
-    ASSERT_EQ(result.exit_code, 0) << result.message;
-    ASSERT_TRUE(g.finished());
-    EXPECT_STREQ(g.texts_seen->z_start_text, "0");
-    EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
+    expect_made_from(run(g), g, "0", "210", "300");
+}
+
+// Presses without releases, as some remote tools send them: each Enter's
+// release never comes, and the keys typed after it are the next field's.
+TEST_F(MainFlow, EnterWithoutItsReleaseLosesNoKey) {
+    std::vector<KeyEvent> presses;
+    for (const char* c = "16\n210\n300\n"; *c; ++c) presses.push_back({key_for(*c), true});
+    console.after_flush().queue_events(presses);
+    console.after_flush().queue_text("x");
+    ScriptedGenerator g;
+    expect_made_from(run(g), g, "16", "210", "300");
+}
+
+// A key typed before the release of the last Enter is not the final key.
+TEST_F(MainFlow, AKeyRolledOverTheLastEnterDoesNotEndTheFinalWait) {
+    console.type_at_prompts({"0\n", "210\n"});
+    console.after_flush().queue_events({{key_for('3'), true}, {key_for('0'), true},
+                                        {key_for('0'), true}, {vk::RETURN, true},
+                                        {key_for('7'), true}});
+    console.after_flush().queue_text("x");
+    ScriptedGenerator g;
+    ASSERT_EQ(run(g).exit_code, 0);
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
+    KeyEvent left;
+    ASSERT_EQ(console.read_events(&left, 1), 1);
+    EXPECT_EQ(left.virtual_key, key_for('x'));
+    EXPECT_FALSE(left.key_down);  // the wait took the press of "x"
 }
 
 TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {

@@ -13,8 +13,10 @@
 namespace {
 
 constexpr uint16_t SHIFT = 0x10;
-constexpr uint16_t PACKET = 0xE7;  // a character sent without a key (on-screen keyboards)
+constexpr uint16_t PACKET = vk::PACKET;  // a character sent without a key (on-screen keyboards)
 constexpr uint16_t OEM_2 = 0xBF;   // ": /" on a French keyboard, "/ ?" on a US one
+constexpr uint16_t OEM_6 = 0xDD;   // the dead "^" key of a French keyboard
+constexpr uint16_t LEFT = 0x25;    // keypad 4 with Num Lock off
 
 // Key events, each read on its own.
 using Events = std::vector<KeyEvent>;
@@ -38,6 +40,10 @@ KeyEvent down(uint16_t key, char character = 0) {
 }
 KeyEvent up(uint16_t key, char character = 0) {
     return {key, false, character};
+}
+KeyEvent with(KeyEvent event, uint8_t modifiers) {
+    event.modifiers = modifiers;
+    return event;
 }
 
 // Each key pressed and released, with the character it types.
@@ -91,6 +97,25 @@ Events french(const char* s) {
 }
 Events french_shifted(const char* s) {
     return french(s, true);
+}
+
+// The French dead "^" key pressed and released, then the key `key` pressed
+// with the character `character`: the console sends that key's press twice,
+// first with the accent, then with its own character.
+Events after_dead_accent(uint16_t key, char character) {
+    return stroke(OEM_6, 0) + Events{down(key, '^'), down(key, character), up(key, character)};
+}
+
+// Alt held alone while the keypad keys are typed, then released with the
+// character they composed, as the console sends it.
+Events alt_keypad(const std::vector<uint16_t>& keypad, char composed, uint8_t modifiers) {
+    Events events{with(down(vk::MENU), modifiers)};
+    for (uint16_t key : keypad) events = events + Events{with(down(key), modifiers), with(up(key), modifiers)};
+    return events + Events{up(vk::MENU, composed)};
+}
+
+Events alt_keypad(const std::vector<uint16_t>& keypad, char composed) {
+    return alt_keypad(keypad, composed, modifier::ALT);
 }
 
 class NumberField : public testing::TestWithParam<FieldCase> {};
@@ -163,8 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"french_shifted_heat", FIELD_HEAT_TEMP, french_shifted("267\n"), 1, "267", 0},
         FieldCase{"french_shifted_speed", FIELD_SPEED, french_shifted("589\n"), 1, "589", 0},
         FieldCase{"french_heat", FIELD_HEAT_TEMP, french("210\n"), 1, "210", 0},
-        FieldCase{"french_minus_aborts_heat", FIELD_HEAT_TEMP, french("2-"), -1, "2", 0},
-        FieldCase{"french_minus_aborts_speed", FIELD_SPEED, french("-"), -1, "", 0},
+        // Its 6 key types "-" only where a minus can stand, first in the height
+        // field; elsewhere it is the 6 of the key-code rule.
+        FieldCase{"french_six_in_heat", FIELD_HEAT_TEMP, french("2-0\n"), 1, "260", 0},
+        FieldCase{"french_six_first_in_speed", FIELD_SPEED, french("-00\n"), 1, "600", 0},
+        FieldCase{"french_six_after_a_digit", FIELD_Z_START, french("1-\n"), 1, "16", 0},
+        FieldCase{"french_six_after_a_minus", FIELD_Z_START, french("--\n"), 1, "-6", 0},
+        FieldCase{"us_minus_key_aborts_heat", FIELD_HEAT_TEMP,
+                  typed("2") + stroke(vk::OEM_MINUS, '-'), -1, "2", 0},
         FieldCase{"french_keypad", FIELD_Z_START,
                   stroke(vk::SUBTRACT, '-') + stroke(vk::NUMPAD_0 + 4, '4') +
                       stroke(vk::DECIMAL, '.') + stroke(vk::NUMPAD_0, '0') + french("\n"),
@@ -179,8 +210,53 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         FieldCase{"point_of_another_key", FIELD_Z_START,
                   typed("1") + stroke(OEM_2, '.') + typed("5\n"), 1, "1.5", 0},
-        FieldCase{"point_of_another_key_aborts_speed", FIELD_SPEED, typed("3") + stroke(OEM_2, '.'),
-                  -1, "3", 0},
+        // Where the character cannot stand, the key's code decides.
+        FieldCase{"point_of_another_key_in_speed", FIELD_SPEED,
+                  typed("3") + stroke(OEM_2, '.') + typed("00\n"), 1, "300", 0},
+        FieldCase{"second_point_of_another_key", FIELD_Z_START,
+                  typed("1") + stroke(OEM_2, '.') + stroke(OEM_2, '.') + typed("5\n"), 1, "1.5", 0},
+        FieldCase{"minus_sent_without_key_after_a_digit", FIELD_Z_START,
+                  typed("4") + stroke(PACKET, '-') + typed("2\n"), 1, "42", 0},
+        // A dead key's accent sent before the next key's own character: one
+        // key press, one character.
+        FieldCase{"dead_accent_then_shifted_digit", FIELD_Z_START,
+                  Events{down(SHIFT)} + after_dead_accent(vk::DIGIT_0 + 1, '1') + Events{up(SHIFT)} +
+                      ENTER,
+                  1, "1", 0},
+        FieldCase{"dead_accent_then_digit_key", FIELD_HEAT_TEMP,
+                  typed("2") + after_dead_accent(vk::DIGIT_0 + 5, '(') + typed("5\n"), 1, "255", 0},
+        FieldCase{"dead_accent_then_minus_first", FIELD_Z_START,
+                  after_dead_accent(vk::DIGIT_0 + 6, '-') + typed("5\n"), 1, "-5", 0},
+        FieldCase{"held_digit_key_repeats", FIELD_SPEED,
+                  Events{down(vk::DIGIT_0 + 2, '\xE9'), down(vk::DIGIT_0 + 2, '\xE9'),
+                         down(vk::DIGIT_0 + 2, '\xE9'), up(vk::DIGIT_0 + 2, '\xE9')} +
+                      ENTER,
+                  1, "222", 0},
+        FieldCase{"digit_keys_rolled_over", FIELD_SPEED,
+                  Events{down(vk::DIGIT_0 + 2, '\xE9'), down(vk::DIGIT_0 + 3, '"'),
+                         up(vk::DIGIT_0 + 2, '\xE9'), up(vk::DIGIT_0 + 3, '"'),
+                         down(vk::DIGIT_0, '\xE0'), down(vk::RETURN, '\r')},
+                  1, "230", 0},
+        // Alt alone with keypad digits composes a character, which types when
+        // it is an entry character that can stand there.
+        FieldCase{"alt_keypad_composes_minus", FIELD_Z_START,
+                  alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, '-') + typed("5\n"), 1, "-5", 0},
+        FieldCase{"alt_keypad_num_lock_off", FIELD_Z_START,
+                  alt_keypad({LEFT, vk::CLEAR}, '-') + typed("5\n"), 1, "-5", 0},
+        FieldCase{"alt_keypad_composes_digit", FIELD_SPEED,
+                  alt_keypad({vk::NUMPAD_0 + 5, vk::NUMPAD_0 + 1}, '3') + typed("00\n"), 1, "300", 0},
+        FieldCase{"alt_keypad_minus_in_heat", FIELD_HEAT_TEMP,
+                  typed("2") + alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, '-') + typed("10\n"),
+                  1, "210", 0},
+        FieldCase{"alt_keypad_letter", FIELD_SPEED,
+                  alt_keypad({vk::NUMPAD_0 + 6, vk::NUMPAD_0 + 5}, 'A') + typed("80\n"), 1, "80", 0},
+        FieldCase{"alt_with_top_row_digits", FIELD_SPEED,
+                  alt_keypad({vk::DIGIT_0 + 4, vk::DIGIT_0 + 5}, 0) + typed("0\n"), 1, "450", 0},
+        FieldCase{"altgr_with_keypad_digits", FIELD_SPEED,
+                  alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, 0,
+                             modifier::ALT | modifier::CONTROL) +
+                      typed("0\n"),
+                  1, "450", 0},
         FieldCase{"minus_of_the_comma_key_aborts_heat", FIELD_HEAT_TEMP, stroke(vk::OEM_COMMA, '-'),
                   -1, "", 0},
         FieldCase{"minus_key_typing_another_character_aborts_heat", FIELD_HEAT_TEMP,
@@ -269,14 +345,33 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "210",
                   {}},
+        // A key typed before the release ends the wait for it: it and what
+        // follows are the next field's.
         EnterCase{"rollover", FIELD_HEAT_TEMP,
                   apart(typed("210") + Events{ENTER_DOWN, down(KEY_2), ENTER_UP, up(KEY_2)}), 1,
-                  "210", Events{up(KEY_2)}},
+                  "210", Events{down(KEY_2), ENTER_UP, up(KEY_2)}},
         EnterCase{"keys_typed_before_the_release", FIELD_SPEED,
                   apart(typed("300") +
                         Events{ENTER_DOWN, down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} +
                         typed("6")),
-                  1, "300", typed("6")},
+                  1, "300",
+                  Events{down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} + typed("6")},
+        EnterCase{"release_never_comes_keys_typed_after",
+                  FIELD_Z_START,
+                  apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN} + typed("21")),
+                  1,
+                  "5",
+                  typed("21")},
+        EnterCase{"releases_of_other_keys_skipped", FIELD_Z_START,
+                  apart(typed("5") + Events{down(KEY_2), ENTER_DOWN, up(KEY_2), ENTER_UP} + typed("7")),
+                  1, "52", typed("7")},
+        // Carriage return sent without a key of its own is Enter.
+        EnterCase{"return_sent_as_packet", FIELD_Z_START,
+                  apart(typed("12") + Events{down(PACKET, '\r'), up(PACKET, '\r')} + typed("9")),
+                  1, "12", typed("9")},
+        EnterCase{"return_sent_without_key", FIELD_SPEED,
+                  apart(typed("300") + Events{down(0, '\r'), up(0, '\r')} + typed("9")),
+                  1, "300", typed("9")},
         EnterCase{
             "enter_held_repeats", FIELD_Z_START,
             apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN, ENTER_DOWN, ENTER_UP} + typed("7")),

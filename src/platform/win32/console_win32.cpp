@@ -127,6 +127,15 @@ char latin1_character(WCHAR character) {
     return character <= 0xFF ? static_cast<char>(character) : 0;
 }
 
+// The modifier keys a key record says are held.
+uint8_t held_modifiers(DWORD state) {
+    uint8_t modifiers = 0;
+    if (state & SHIFT_PRESSED) modifiers |= modifier::SHIFT;
+    if (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) modifiers |= modifier::CONTROL;
+    if (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) modifiers |= modifier::ALT;
+    return modifiers;
+}
+
 // The character a screen cell is drawn with: its ISO 8859-1 byte as the code
 // point of the same value ('?' for a control character), or for a cell with
 // grid-line bits the box-drawing character of its frame shape.
@@ -406,7 +415,8 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
         if (count == 0 || record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         events[0] = KeyEvent{key.wVirtualKeyCode, key.bKeyDown != 0,
-                             latin1_character(key.uChar.UnicodeChar)};
+                             latin1_character(key.uChar.UnicodeChar),
+                             held_modifiers(key.dwControlKeyState)};
         if (key.bKeyDown && key.wRepeatCount > 1) {
             repeated_ = events[0];
             repeats_left_ = static_cast<WORD>(key.wRepeatCount - 1);

@@ -58,15 +58,36 @@ expect_restarted
 
 # The minus key of a French keyboard is its 6 key, whose character is "-":
 # "-0.3" as that keyboard sends it (the 0 and the 3 without Shift, the point
-# with Shift on the ";" key) is typed as shown. Where only digits go, that key
-# aborts as a minus does.
+# with Shift on the ";" key) is typed as shown. Where a minus cannot stand,
+# that key types its 6: "260" in the temperature, "16" in the height.
 type_keys 0x36:0x2d:0x07 0x30:0xe0:0x0b 0xbe:0x2e:0x33:0x10 0x33:0x22:0x04
 check_cells 16 81 "-0.3 "
 type_keys 0x0d
 wait_for "$PROMPT_TEMP"
-type_keys 0x32:0xe9:0x03
-check_cells 17 87 "2 "
-type_keys 0x36:0x2d:0x07
+type_keys 0x32:0xe9:0x03 0x36:0x2d:0x07 0x30:0xe0:0x0b
+check_cells 17 87 "260 "
+type_keys 0x0d
+wait_for "$PROMPT_SPEED"
+type_keys 0x2e:0:0x53:0x100
+expect_restarted
+type_keys 0x31:0x26:0x02 0x36:0x2d:0x07
+check_cells 16 81 "16 "
+type_keys 0x2e:0:0x53:0x100
+expect_restarted
+
+# Alt held alone with keypad 4 and 5 composes "-", which comes with Alt's
+# release: the keypad's digits type nothing of their own.
+drive press 0x12:0:0x38:0x22 key 0x64:0:0x4b:0x22 0x65:0:0x4c:0x22 release 0x12:0x2d:0x38:0x20 ||
+    fail "the Alt and keypad records were not read"
+check_cells 16 81 "- "
+# The dead "^" key of a French keyboard, then Shift and the 1 key: the console
+# sends the 1 key's press with the accent, then again with its "1". One press,
+# one digit.
+type_keys 0xdd:0:0x1a
+drive press 0x10:0:0x2a:0x10 press 0x31:0x5e:0x02:0x10 press 0x31:0x31:0x02:0x10 \
+    release 0x31:0x31:0x02:0x10 release 0x10:0:0x2a:0 || fail "the dead key's records were not read"
+check_cells 16 81 "-1 "
+type_keys 0x2e:0:0x53:0x100
 expect_restarted
 
 # A release of Enter alone, as that of the command that started the tool can
@@ -79,13 +100,20 @@ type_keys 0x31
 check_cells 16 81 "51 "
 screen_text | grep -qF "$PROMPT_TEMP" && fail "a release of Enter alone ended the field"
 # Rollover: Enter down, 2 down, Enter up, 2 up. The value is taken on Enter's
-# press and the field waits for Enter's own release: the 2 is not taken for it,
-# and the release does not end the next field empty.
+# press; the 2, typed before Enter's release, is the next field's first digit,
+# and the release does not end that field empty.
 drive press 0x0d press 0x32 release 0x0d release 0x32 || fail "the rollover was not read"
 wait_for "$PROMPT_TEMP"
-type_keys 0x32 0x31 0x30
+check_cells 17 87 "2 "
+type_keys 0x31 0x30
 check_cells 17 87 "210 "
 screen_text | grep -qF "Erreur" && fail "an error line after the rollover"
+# An Enter whose release never comes, as a carriage return sent without a key
+# (VK_PACKET): the keys typed after it are the next field's.
+drive press 0xe7:0x0d:0 || fail "the carriage return was not read"
+type_keys 0x33 0x30 0x30
+wait_for "$PROMPT_SPEED"
+check_cells 18 79 "300 "
 type_keys 0x2e:0:0x53:0x100
 expect_restarted
 

@@ -1,6 +1,7 @@
 # Two runs of the Windows build into one folder: while the first writes
 # zadudo0.g (and holds its lock), the second is refused before generating,
-# with a message saying so and exit code 1; the first completes.
+# with a message saying so, held until a key is pressed, and exit code 1; the
+# first completes.
 # Usage: second_run.sh VISOR.exe CONSOLE_DRIVER.exe
 source "$(dirname "$0")/lib_wine.sh" "$@"
 
@@ -33,9 +34,13 @@ PID=$FIRST
 type_entries 0 210 300
 wait_for "|=====" 120 1
 
-# The second run's Enter: refused at once, before generating.
+# The second run's Enter: refused at once, before generating. Its console is
+# its own, so that the message stays until a key is pressed.
 PID=$SECOND
-code=$(type_keys_to_end 0x0d)
+type_keys 0x0d
+wait_for "Cannot create zadudo0.g: another run is writing it."
+expect_running
+code=$(type_keys_to_end 0x41)
 [ "$code" = 1 ] || fail "second run: exit code $code, expected 1"
 tmx capture-pane -p -t t:second | grep -qF "Cannot create zadudo0.g: another run is writing it." \
     || fail "second run: no message: $(tmx capture-pane -p -t t:second)"
