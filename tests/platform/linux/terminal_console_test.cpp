@@ -358,6 +358,24 @@ TEST_F(KeyboardProtocol, EveryPressGetsOneRelease) {
     }
 }
 
+// Modifier and lock keys alone, pressed and released, do not end the last
+// wait: the key after them does.
+TEST_F(KeyboardProtocol, ModifierKeysAloneDoNotEndTheLastWait) {
+    open(TerminalAnswers::KEYBOARD_PROTOCOL);
+    auto wait = std::async(std::launch::async, [this] { console().wait_for_key(); });
+    ASSERT_TRUE(terminal_->wait_for("query", 2));
+    std::string keys;
+    for (int code : {57441, 57442, 57443, 57447, 57448, 57449, 57453, 57358, 57360}) {
+        keys += key_event(code, 0, 0, code == 57442 ? 5 : 1) + key_event(code, 0, 0, 1, 3);
+    }
+    terminal_->send_bytes(keys + stroke('5', 0, '5'));
+    wait.get();
+    const std::vector<KeyEvent> after = events(1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_FALSE(after[0].key_down) << "the wait ended before the 5 was pressed";
+}
+
 // Ctrl+C, which the terminal now reports as a key instead of sending the
 // interrupt character, still ends the run by SIGINT, with its exit code.
 TEST(KeyboardProtocolInterrupt, CtrlCEndsTheRunAsBefore) {
