@@ -1,6 +1,7 @@
 // The terminal console's own key handling, on a pseudo-terminal: what the
 // console contract cannot say, since only a terminal sends bytes.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -376,27 +377,113 @@ TEST_F(KeyboardProtocol, ModifierKeysAloneDoNotEndTheLastWait) {
     EXPECT_FALSE(after[0].key_down) << "the wait ended before the 5 was pressed";
 }
 
-// Ctrl+C, which the terminal now reports as a key instead of sending the
-// interrupt character, still ends the run by SIGINT, with its exit code.
-TEST(KeyboardProtocolInterrupt, CtrlCEndsTheRunAsBefore) {
-    auto child = [] {
-        setpgid(0, 0);  // the interrupt goes to this process alone
-        Termination termination;
-        std::unique_ptr<PlayedTerminal> terminal =
-            play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
-        if (!terminal) std::_Exit(2);
-        auto reader = std::async(std::launch::async, [&terminal] {
-            KeyEvent event;
-            while (terminal->console().read_events(&event, 1) == 1) {
-                if (event.virtual_key == vk::CANCEL) std::_Exit(3);  // read as a key instead
+// What the console does when a key comes: reads keys (the entry screen, the
+// last wait), shows the error line, or draws without reading keys (generating).
+enum class Stage { READING, ERROR_LINE, DRAWING };
+constexpr struct {
+    Stage stage;
+    const char* name;
+} STAGES[] = {{Stage::READING, "reading keys"},
+              {Stage::ERROR_LINE, "showing the error line"},
+              {Stage::DRAWING, "drawing"}};
+
+// In a child process of its own group (a signal from the keyboard goes to the
+// terminal's process group, here the caller's): the console on a terminal
+// that speaks the keyboard protocol, once it has pushed the flags.
+std::unique_ptr<PlayedTerminal> open_pushed(Termination& termination) {
+    setpgid(0, 0);
+    std::unique_ptr<PlayedTerminal> terminal =
+        play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
+    if (!terminal || !terminal->wait_for("attributes query")) std::_Exit(2);
+    // The replies come before the 5, and the flags are pushed at the next drawing.
+    terminal->send_bytes("5");
+    KeyEvent event;
+    while (terminal->console().read_events(&event, 1) == 1 &&
+           event.virtual_key != vk::DIGIT_0 + 5) {
+    }
+    terminal->console().sleep_ms(0);
+    if (!terminal->wait_for("query", 2)) std::_Exit(3);
+    return terminal;
+}
+
+// Runs `stage` for at most 20 seconds, far beyond "at once".
+void run_stage(Console& console, Stage stage) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    KeyEvent event;
+    switch (stage) {
+        case Stage::READING:
+            while (console.read_events(&event, 1) == 1) {
+                if (event.virtual_key == vk::CANCEL) std::_Exit(4);  // read as a key instead
             }
-        });
-        if (!terminal->wait_for("query", 2)) std::_Exit(4);
-        terminal->send_bytes("\033[99;5u");
-        reader.wait();
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
+            break;
+        case Stage::ERROR_LINE: console.sleep_ms(20'000); break;
+        case Stage::DRAWING:
+            while (std::chrono::steady_clock::now() < limit) console.write("line", 4);
+            break;
+    }
+}
+
+// Ctrl+C and Ctrl+\, which the terminal reports as keys instead of sending the
+// interrupt and quit characters, still end the run at once by their signals,
+// whatever the console is doing.
+TEST(KeyboardProtocolSignals, CtrlCAndCtrlBackslashEndTheRunAtOnce) {
+    const struct {
+        const char* name;
+        const char* key;
+        int signal_number;
+    } keys[] = {{"Ctrl+C", "\033[99;5u", SIGINT}, {"Ctrl+\\", "\033[92;5u", SIGQUIT}};
+    for (const auto& k : keys) {
+        for (const auto& s : STAGES) {
+            auto child = [&k, &s] {
+                Termination termination;
+                std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+                terminal->send_bytes(k.key);
+                run_stage(terminal->console(), s.stage);
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(child(), testing::ExitedWithCode(128 + k.signal_number), "")
+                << k.name << " while " << s.name;
+        }
+    }
+}
+
+int stop_reported[2] = {-1, -1};
+void report_stop(int) {
+    ssize_t ignored = write(stop_reported[1], "z", 1);
+    (void)ignored;
+    pause();  // stopped: the tool reads nothing more
+}
+
+// Ctrl+Z stops the tool at once whatever it is doing, and the shell that then
+// reads the terminal gets no piece of a key report: the releases the terminal
+// sent before it took the pop are read by the tool first.
+TEST(KeyboardProtocolSignals, CtrlZStopsAtOnceLeavingNothingToTheShell) {
+    for (const auto& s : STAGES) {
+        auto child = [&s] {
+            if (pipe(stop_reported) != 0) std::_Exit(2);
+            struct sigaction stop {};
+            stop.sa_handler = report_stop;
+            sigemptyset(&stop.sa_mask);
+            sigaction(SIGTSTP, &stop, nullptr);  // the stop the console goes on to
+            Termination termination;
+            std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+            auto check = std::async(std::launch::async, [&terminal] {
+                pollfd stopped{stop_reported[0], POLLIN, 0};
+                if (poll(&stopped, 1, 10'000) != 1) std::_Exit(5);  // no stop
+                if (!terminal->wait_for("pop")) std::_Exit(6);
+                // A byte typed after the pop: the shell's own, the only one left.
+                terminal->send_bytes("x");
+                terminal->wait_until_pending(1);
+                const int unread = terminal->unread_input();
+                std::_Exit(unread == 1 ? 0 : 10 + std::min(unread, 100));
+            });
+            terminal->type_before_next_pop("\033[122;5:3u\033[57442;5:3u");
+            terminal->send_bytes("\033[57442;5u\033[122;5u");
+            run_stage(terminal->console(), s.stage);
+            check.wait();
+        };
+        EXPECT_EXIT(child(), testing::ExitedWithCode(0), "") << "while " << s.name;
+    }
 }
 
 // A terminal that answers only the device attributes (tmux 3.3a) gets no push,
