@@ -377,6 +377,24 @@ TEST_F(KeyboardProtocol, ModifierKeysAloneDoNotEndTheLastWait) {
     EXPECT_FALSE(after[0].key_down) << "the wait ended before the 5 was pressed";
 }
 
+// At the end, a key report the terminal sent before it took the pop (the
+// release of the key that ended the wait) is read by the tool: the shell gets
+// only what is typed after.
+TEST_F(KeyboardProtocol, TheEndLeavesNoPieceOfAKeyToTheShell) {
+    open(TerminalAnswers::KEYBOARD_PROTOCOL);
+    auto wait = std::async(std::launch::async, [this] { console().wait_for_key(); });
+    ASSERT_TRUE(terminal_->wait_for("query", 2));
+    terminal_->send_bytes(key_event(57442, 0, 0, 5) + key_event('a', 0, 'a', 5));
+    wait.get();
+    terminal_->type_before_next_pop(key_event('a', 0, 0, 5, 3) + key_event(57442, 0, 0, 5, 3));
+    terminal_->close_console();
+    ASSERT_TRUE(terminal_->wait_for("pop"));
+    // A line typed after the pop, in the shell's modes: the only input left.
+    terminal_->send_bytes("x\r");
+    terminal_->wait_until_pending(2);
+    EXPECT_EQ(terminal_->unread_input(), 2);
+}
+
 // What the console does when a key comes: reads keys (the entry screen, the
 // last wait), shows the error line, or draws without reading keys (generating).
 enum class Stage { READING, ERROR_LINE, DRAWING };
@@ -461,12 +479,13 @@ TEST(KeyboardProtocolSignals, CtrlZStopsAtOnceLeavingNothingToTheShell) {
     for (const auto& s : STAGES) {
         auto child = [&s] {
             if (pipe(stop_reported) != 0) std::_Exit(2);
+            Termination termination;
+            std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+            // In place of the console's own stop, which pops the flags itself.
             struct sigaction stop {};
             stop.sa_handler = report_stop;
             sigemptyset(&stop.sa_mask);
-            sigaction(SIGTSTP, &stop, nullptr);  // the stop the console goes on to
-            Termination termination;
-            std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+            sigaction(SIGTSTP, &stop, nullptr);
             auto check = std::async(std::launch::async, [&terminal] {
                 pollfd stopped{stop_reported[0], POLLIN, 0};
                 if (poll(&stopped, 1, 10'000) != 1) std::_Exit(5);  // no stop
