@@ -139,7 +139,7 @@ FILE* stream_on_copy(int fd, const char* mode) {
 }
 
 std::string capability(const char* name) {
-    return terminfo_string(name);
+    return terminfo_output(name);
 }
 
 class TerminalConsole final : public Console {
@@ -255,7 +255,7 @@ bool TerminalConsole::open(std::string& why) {
     terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
-    if (capability("cup").empty()) {
+    if (terminfo_string("cup").empty()) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,6 +162,51 @@ TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
         terminal->close_console();
         EXPECT_EQ(terminal->unread_input(), 0) << c.name;
     }
+}
+
+// A terminal description with padding (vt100's "$<2>"): every string is sent
+// through tputs, so padding never shows as text, whether the tool or a
+// termination gives the terminal back.
+TEST(TerminalConsoleEnd, SendsNoPaddingAsText) {
+    const char* saved_term = std::getenv("TERM");
+    const std::string term_before = saved_term ? saved_term : "";
+    setenv("TERM", "vt100", 1);
+    for (const bool by_termination : {false, true}) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        winsize size{};
+        size.ws_col = 130;
+        size.ws_row = 30;
+        ioctl(master, TIOCSWINSZ, &size);
+        // Reads all the console writes, until the terminal's side closes.
+        auto written = std::async(std::launch::async, [master] {
+            std::string bytes;
+            char buffer[4096];
+            for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+            return bytes;
+        });
+        {
+            Termination termination;
+            std::unique_ptr<Console> console = open_terminal_console_on(termination, terminal, terminal);
+            ASSERT_TRUE(console);
+            console->write("x", 1);
+            console->set_cursor_visible(false);
+            if (by_termination) termination.run_cleanups();
+        }
+        close(terminal);
+        const std::string bytes = written.get();
+        close(master);
+        EXPECT_EQ(bytes.find("$<"), std::string::npos) << (by_termination ? "termination" : "end");
+        EXPECT_NE(bytes.find("\033[m"), std::string::npos) << "no sgr0 sent";
+    }
+    if (saved_term)
+        setenv("TERM", term_before.c_str(), 1);
+    else
+        unsetenv("TERM");
 }
 
 void program_handler(int) {}
