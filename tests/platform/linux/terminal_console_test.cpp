@@ -88,6 +88,40 @@ TEST_F(TerminalConsole, AFlushKeepsAReplyThatIsStillComing) {
     EXPECT_TRUE(e.key_down);
 }
 
+// A pseudo-terminal of the test's own: the terminal's side and the tool's,
+// closed at the end; -1 where it cannot be opened.
+struct PseudoTerminal {
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~PseudoTerminal() {
+        if (terminal >= 0) close(terminal);
+        if (master >= 0) close(master);
+    }
+    int master = -1;
+    int terminal = -1;
+};
+
+// Puts TERM back as it was when it goes.
+class TermKept {
+public:
+    TermKept() : was_set_(std::getenv("TERM") != nullptr) {
+        if (was_set_) term_ = std::getenv("TERM");
+    }
+    ~TermKept() {
+        if (was_set_)
+            setenv("TERM", term_.c_str(), 1);
+        else
+            unsetenv("TERM");
+    }
+
+private:
+    bool was_set_;
+    std::string term_;
+};
+
 // Without a usable terminal the console says why, and whether standard output
 // is a terminal that shows it.
 TEST(TerminalConsoleOpen, SaysWhyItCannot) {
@@ -108,16 +142,12 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
          "the terminal type \"no-such-terminal\" is unknown", true},
         {TERMINAL, TERMINAL, "dumb", "the terminal type \"dumb\" cannot move the cursor", true},
     };
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const PseudoTerminal pty;
+    const int terminal = pty.terminal;
     ASSERT_GE(terminal, 0);
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    const char* saved_term = std::getenv("TERM");
-    const std::string term_before = saved_term ? saved_term : "";
+    const TermKept term_kept;
     for (const auto& c : cases) {
         if (c.term)
             setenv("TERM", c.term, 1);
@@ -132,14 +162,8 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
         EXPECT_EQ(refusal.cause, c.cause);
         EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
     }
-    if (saved_term)
-        setenv("TERM", term_before.c_str(), 1);
-    else
-        unsetenv("TERM");
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    close(terminal);
-    close(master);
 }
 
 // Keys typed during the run and never read are dropped however the run ends,
@@ -168,16 +192,12 @@ TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
 // through tputs, so padding never shows as text, whether the tool or a
 // termination gives the terminal back.
 TEST(TerminalConsoleEnd, SendsNoPaddingAsText) {
-    const char* saved_term = std::getenv("TERM");
-    const std::string term_before = saved_term ? saved_term : "";
+    const TermKept term_kept;
     setenv("TERM", "vt100", 1);
     for (const bool by_termination : {false, true}) {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal, 0);
+        PseudoTerminal pty;
+        const int master = pty.master;
+        ASSERT_GE(pty.terminal, 0);
         winsize size{};
         size.ws_col = 130;
         size.ws_row = 30;
@@ -191,22 +211,19 @@ TEST(TerminalConsoleEnd, SendsNoPaddingAsText) {
         });
         {
             Termination termination;
-            std::unique_ptr<Console> console = open_terminal_console_on(termination, terminal, terminal);
+            std::unique_ptr<Console> console =
+                open_terminal_console_on(termination, pty.terminal, pty.terminal);
             ASSERT_TRUE(console);
             console->write("x", 1);
             console->set_cursor_visible(false);
             if (by_termination) termination.run_cleanups();
         }
-        close(terminal);
+        close(pty.terminal);
+        pty.terminal = -1;  // the reader then reads the end
         const std::string bytes = written.get();
-        close(master);
         EXPECT_EQ(bytes.find("$<"), std::string::npos) << (by_termination ? "termination" : "end");
         EXPECT_NE(bytes.find("\033[m"), std::string::npos) << "no sgr0 sent";
     }
-    if (saved_term)
-        setenv("TERM", term_before.c_str(), 1);
-    else
-        unsetenv("TERM");
 }
 
 void program_handler(int) {}
