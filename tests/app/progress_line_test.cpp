@@ -59,7 +59,8 @@ TEST(ProgressFit, KeepsTheLastColumnFree) {
         {20, numbers.substr(0, 19)},
         {1, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(fit_progress_text(text, c.columns), c.fitted) << c.columns;
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_progress_text(text, c.columns), c.fitted) << c.columns;
 }
 
 }  // namespace

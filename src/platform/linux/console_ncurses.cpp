@@ -662,7 +662,8 @@ void TerminalConsole::sleep_ms(int milliseconds) {
             const int left_ms = static_cast<int>((left + 999'999) / 1'000'000);
             input_open = pump_input(left_ms) != Input::ENDED;
         } else {
-            timespec pause{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+            timespec pause{static_cast<time_t>(left / 1'000'000'000),
+                           static_cast<long>(left % 1'000'000'000)};
             nanosleep(&pause, nullptr);
         }
         if (resize_pending || continued_pending) present();

@@ -1,8 +1,8 @@
 // The terminal console's own key handling, on a pseudo-terminal: what the
 // console contract cannot say, since only a terminal sends bytes.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
