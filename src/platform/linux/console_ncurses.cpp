@@ -38,6 +38,7 @@
 #include "platform/linux/keyboard_protocol.h"
 #include "platform/linux/plain_text.h"
 #include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal_modes.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminfo_keys.h"
 #include "platform/size_notice.h"
@@ -53,66 +54,10 @@ constexpr int64_t FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a 
 // types its bytes.
 constexpr int ESCAPE_DELAY_MS = 25;
 
-// Every mouse mode (X10, normal, button and any-event tracking, the UTF-8,
-// SGR and urxvt coordinates) and focus reporting off: a program that ended
-// without turning them off leaves them on, and their reports are no keys.
-constexpr char REPORTS_OFF[] =
-    "\033[?9l\033[?1000l\033[?1002l\033[?1003l\033[?1004l\033[?1005l\033[?1006l\033[?1015l";
-
-// A title stack (XTWINOPS 22 and 23), which xterm, tmux and VTE keep and
-// other terminals ignore: the operator's title comes back at the end.
-constexpr char PUSH_TITLE[] = "\033[22;0t";
-constexpr char POP_TITLE[] = "\033[23;0t";
-
 // How long the keys a terminal reported under the keyboard protocol may take
 // to come in after it is popped: the terminal's reply that ends them comes at
 // once from any terminal that answered the query.
 constexpr int DRAIN_LIMIT_MS = 1000;
-
-volatile sig_atomic_t resize_pending = 0;
-void on_resize(int) {
-    resize_pending = 1;
-}
-
-// After SIGSTOP and SIGCONT the shell has put the terminal back to its own
-// modes; the tool's are applied again and the screen drawn anew.
-volatile sig_atomic_t continued_pending = 0;
-void on_continue(int) {
-    continued_pending = 1;
-}
-
-// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags and
-// the tool's title before the shell has the terminal, then stops as it did
-// before: through curses' own handler, which gives the terminal its modes
-// back, or at once.
-std::atomic<TerminalRestore*> stopping_restore{nullptr};
-struct sigaction stop_previous {};
-void on_stop(int signal_number) {
-    if (TerminalRestore* r = stopping_restore.load()) {
-        write_pop(*r);
-        write_title_pop(*r);
-    }
-    if (stop_previous.sa_handler != SIG_DFL && stop_previous.sa_handler != SIG_IGN) {
-        stop_previous.sa_handler(signal_number);
-        return;
-    }
-    struct sigaction stop {};
-    struct sigaction mine {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &mine);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(SIGTSTP);
-    sigaction(SIGTSTP, &mine, nullptr);
-}
-
-void write_all(int fd, const char* text, size_t length) {
-    ssize_t ignored = ::write(fd, text, length);
-    (void)ignored;
-}
 
 // The terminal's size as the system knows it, from either descriptor; false
 // when it does not (a size of 0, as a serial line or some emulators report).
@@ -148,6 +93,7 @@ public:
         : termination_(termination),
           input_fd_(input_fd),
           output_fd_(output_fd),
+          modes_(input_fd, output_fd, restore_),
           keyboard_(output_fd, restore_) {}
     // False, with the cause in `why`, when the terminal cannot be used.
     bool open(std::string& why);
@@ -176,8 +122,6 @@ private:
     int signal_of(const DecodedInput& input) const;
     void raise_from_key(int signal_number);
     void pop_keyboard_and_drain();
-    void push_title();
-    void write_title();
     void release_keys_down();
 
     Termination& termination_;
@@ -188,28 +132,20 @@ private:
     bool owns_files_ = false;
     TerminalRestore restore_;
     Termination::Registration restore_registration_;
+    TerminalModes modes_;
     SCREEN* terminal_ = nullptr;
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
-    termios program_modes_{};  // as the first drawing left them: curses sets some lazily
-    bool program_modes_saved_ = false;
     bool cursor_visible_ = true;
     int64_t last_present_ns_ = 0;
-    // The handlers of a resize and a continue before the console's own, put
-    // back when it closes.
-    struct sigaction resize_previous_ {};
-    struct sigaction continue_previous_ {};
-    bool handlers_installed_ = false;
     bool colors_ = false;
     wchar_t drawn_[256] = {};  // the character each ISO 8859-1 byte is drawn as
     // The system knows the terminal's size: otherwise no size notice, whose
     // size would be made up, until a resize tells it.
     bool size_known_ = true;
-    std::string title_;  // the tool's title, set again after a stop
 
     KeyboardProtocol keyboard_;
     bool draining_ = false;  // the keys typed under the protocol are read and dropped
-    bool stop_installed_ = false;
     // The keys pressed whose releases the terminal reports and has not reported
     // yet, by the protocol's numbers: each gets its release, one only.
     std::vector<DecodedInput> keys_down_;
@@ -263,11 +199,8 @@ bool TerminalConsole::open(std::string& why) {
         return false;
     }
     // What a termination writes to undo the full-screen mode.
-    const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                              capability("rmcup") + REPORTS_OFF;
-    const size_t length = std::min(reset.size(), sizeof restore_.reset);
-    std::memcpy(restore_.reset, reset.data(), length);
-    restore_.reset_length.store(length);
+    modes_.take(capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                capability("rmcup"));
 
     // Curses takes a size of 0 for none and falls back to the terminal type's
     // (80 x 24): the layout is drawn whole instead, as nothing says it does not fit.
@@ -290,16 +223,8 @@ bool TerminalConsole::open(std::string& why) {
     keypad(stdscr, TRUE);
     typeahead(-1);
     decoder_ = KeyDecoder(terminfo_key_strings());
-    // No flow control while the tool owns the terminal: Ctrl+S would stop its
-    // output and, with it, the whole run. Curses keeps these as its program modes.
-    termios modes{};
-    tcgetattr(input_fd_, &modes);
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    tcsetattr(input_fd_, TCSANOW, &modes);
+    modes_.turn_off_flow_control();
     def_prog_mode();
-    std::memcpy(restore_.title_pop, POP_TITLE, sizeof POP_TITLE - 1);
-    push_title();
-    write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
     keyboard_.query();
 
     if (has_colors()) {
@@ -316,22 +241,7 @@ bool TerminalConsole::open(std::string& why) {
         bkgdset(COLOR_PAIR(TEXT_ATTRIBUTE + 1));
     }
 
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = on_resize;
-    sigaction(SIGWINCH, &action, &resize_previous_);
-    action.sa_handler = on_continue;
-    sigaction(SIGCONT, &action, &continue_previous_);
-    handlers_installed_ = true;
-    // Where a stop from the keyboard is not ignored (by a shell without job control).
-    struct sigaction stop {};
-    if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) {
-        stop_previous = stop;
-        stopping_restore.store(&restore_);
-        action.sa_handler = on_stop;
-        sigaction(SIGTSTP, &action, nullptr);
-        stop_installed_ = true;
-    }
+    modes_.install_handlers();
 
     erase();
     screen_.clear();
@@ -339,21 +249,12 @@ bool TerminalConsole::open(std::string& why) {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (handlers_installed_) {
-        sigaction(SIGWINCH, &resize_previous_, nullptr);
-        sigaction(SIGCONT, &continue_previous_, nullptr);
-    }
-    if (stop_installed_) {
-        sigaction(SIGTSTP, &stop_previous, nullptr);
-        stopping_restore.store(nullptr);
-    }
     if (terminal_) {
         present();
         pop_keyboard_and_drain();  // on the screen the flags were pushed on, before it is left
         endwin();
         delscreen(terminal_);
-        write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
-        write_title_pop(restore_);
+        modes_.give_back();
         // Keys typed during the run and not read are the tool's: the shell
         // must not read them as a command.
         tcflush(input_fd_, TCIFLUSH);
@@ -365,19 +266,7 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::set_title(const char* title) {
-    title_ = title;
-    write_title();
-}
-
-void TerminalConsole::write_title() {
-    const std::string osc = "\033]0;" + title_ + "\007";
-    write_all(output_fd_, osc.data(), osc.size());
-}
-
-// The operator's title goes on the terminal's title stack, to come back at the end.
-void TerminalConsole::push_title() {
-    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
-    restore_.title_pop_length.store(sizeof POP_TITLE - 1);
+    modes_.set_title(title);
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
@@ -395,7 +284,7 @@ void TerminalConsole::screen_changed() {
 }
 
 void TerminalConsole::follow_resize() {
-    resize_pending = 0;
+    modes_.take_resize();
     winsize size{};
     if (system_size(output_fd_, input_fd_, size)) {
         size_known_ = true;
@@ -433,27 +322,17 @@ void TerminalConsole::release_keys_down() {
 }
 
 void TerminalConsole::take_back_terminal() {
-    continued_pending = 0;
     // A stop from the keyboard popped the keyboard flags: pushed again (a
     // SIGSTOP left them on); releases that went to the shell meanwhile are made up.
     if (keyboard_.push_again_after_stop()) release_keys_down();
-    // The same for the title: the shell's goes on the stack, the tool's is set again.
-    if (restore_.title_pop_length.load() == 0) {
-        push_title();
-        if (!title_.empty()) write_title();
-    }
-    if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
-    // A program run meanwhile may have turned mouse reports on.
-    const std::string modes =
-        capability("smkx") + (cursor_visible_ ? "" : capability("civis")) + REPORTS_OFF;
-    write_all(output_fd_, modes.data(), modes.size());
+    modes_.take_back(capability("smkx"), cursor_visible_ ? "" : capability("civis"));
     clearok(curscr, TRUE);
     screen_.mark_all_dirty();
 }
 
 void TerminalConsole::present() {
-    if (continued_pending) take_back_terminal();
-    if (resize_pending) follow_resize();
+    if (modes_.continue_pending()) take_back_terminal();
+    if (modes_.resize_pending()) follow_resize();
     const int width = std::min(COLS, ScreenBuffer::WIDTH);
     const int height = std::min(LINES, ScreenBuffer::HEIGHT);
     uint32_t dirty = screen_.take_dirty_rows();
@@ -462,7 +341,7 @@ void TerminalConsole::present() {
     }
     if (size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS)) draw_size_notice();
     refresh();
-    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
+    modes_.keep_program_modes();
     keyboard_.push_when_answered();
     last_present_ns_ = now_ns();
 }
@@ -666,7 +545,7 @@ void TerminalConsole::sleep_ms(int milliseconds) {
                            static_cast<long>(left % 1'000'000'000)};
             nanosleep(&pause, nullptr);
         }
-        if (resize_pending || continued_pending) present();
+        if (modes_.resize_pending() || modes_.continue_pending()) present();
     }
 }
 
