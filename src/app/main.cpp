@@ -23,12 +23,13 @@ namespace {
     settings.output_path = command.output_path;
     settings.bed_centre = command.bed_centre;
     if (command.output_path == STANDARD_OUTPUT_PATH) set_binary_mode(stdout);
-    ProgressLine progress_line(stderr);
+    ProgressLine progress_line(stderr, termination);
     NoProgress no_progress;
     ProgressView& view = !command.quiet && is_terminal(stderr)
                              ? static_cast<ProgressView&>(progress_line)
                              : static_cast<ProgressView&>(no_progress);
     const FlowResult result = run_scripted_flow(command.texts, termination, settings, view);
+    progress_line.clear();  // a failed run ends before the end marker clears it
     if (result.exit_code != 0) {
         put_terminal_text(result.message, stderr);
     } else {

@@ -1,8 +1,11 @@
 #include "app/progress_line.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "gcode/print_program.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -48,6 +51,26 @@ std::string progress_text(uint64_t lines, uint64_t total, uint64_t elapsed_ms) {
     return text;
 }
 
+std::string fit_progress_text(const std::string& text, int columns) {
+    // The last column stays free: a character there leaves some terminals
+    // about to wrap, and the next "\r" would go to the line below.
+    if (columns <= 0 || text.size() < static_cast<size_t>(columns)) return text;
+    const size_t room = static_cast<size_t>(columns - 1);
+    const size_t bar_end = text[0] == '[' ? text.find(']') : std::string::npos;
+    const size_t rest = bar_end == std::string::npos ? 0 : text.find_first_not_of(' ', bar_end + 1);
+    return rest == std::string::npos ? std::string() : text.substr(rest, room);
+}
+
+ProgressLine::ProgressLine(std::FILE* stream, Termination& termination)
+    : stream_(stream), fd_(fileno(stream)) {
+    registration_ = termination.add(clear_on_termination, this);
+}
+
+void ProgressLine::clear_on_termination(void* context) {
+    auto* line = static_cast<ProgressLine*>(context);
+    write_at_once(line->fd_, line->clearing_, line->clearing_length_.load());
+}
+
 void ProgressLine::started() {
     start_ns_ = now_ns();
     draw(progress_text(0, EXPECTED_LINES - 1, 0));
@@ -71,13 +94,34 @@ uint64_t ProgressLine::elapsed_ms() const {
     return static_cast<uint64_t>((now_ns() - start_ns_) / 1000000);
 }
 
-void ProgressLine::draw(const std::string& text) {
-    // Back to the line's start, the new text, spaces over what is left of the old one.
+void ProgressLine::draw(const std::string& full_text) {
+    if (full_text.empty() && drawn_length_ == 0) return;
+    const int columns = terminal_columns(stream_);
+    const std::string text = fit_progress_text(full_text, columns);
+    // Spaces over what is left of the old text, as far as the terminal's width allows.
+    size_t blank = drawn_length_ > text.size() ? drawn_length_ - text.size() : 0;
+    size_t cleared = std::max(drawn_length_, text.size());
+    if (columns > 0) {
+        const size_t room = static_cast<size_t>(columns - 1);
+        blank = text.size() >= room ? 0 : std::min(blank, room - text.size());
+        cleared = std::min(cleared, room);
+    }
+    // A termination while this is written clears the longer of the two lines.
+    cleared = std::min(cleared, MOST_CLEARED);
+    clearing_length_.store(0);
+    clearing_[0] = '\r';
+    std::memset(clearing_ + 1, ' ', cleared);
+    clearing_[cleared + 1] = '\r';
+    clearing_length_.store(cleared == 0 ? 0 : cleared + 2);
+
+    // The cursor stays at the line's start: what the terminal echoes (^C) goes
+    // over the line, which the clearing then wipes, and never wraps.
     std::string line(1, '\r');
     line += text;
-    if (drawn_length_ > text.size()) line += std::string(drawn_length_ - text.size(), ' ');
-    if (text.empty()) line += "\r";
+    line.append(blank, ' ');
+    line += '\r';
     std::fputs(line.c_str(), stream_);
     std::fflush(stream_);
     drawn_length_ = text.size();
+    if (text.empty()) clearing_length_.store(0);
 }

@@ -17,5 +17,14 @@ bool is_terminal(std::FILE* stream);
 // wide-character command line, whatever the code page), as given on Linux.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// The width in columns of the terminal `stream` writes to; 0 when it is no
+// terminal or does not say.
+int terminal_columns(std::FILE* stream);
+
+// Writes `length` bytes to the descriptor `fd` at once, past any stream's
+// buffer; what cannot be written at once is lost. For a termination cleanup:
+// async-signal-safe on Linux.
+void write_at_once(int fd, const char* bytes, size_t length);
+
 // Makes `stream` write its bytes as they are (no CR added before LF on Windows).
 void set_binary_mode(std::FILE* stream);

@@ -42,4 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "[##############################] 100 % 100/100 lines, 0:02, ~0:00 left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The line fits the terminal's width with its last column free: whole, else
+// without its bar, cut where it must be.
+TEST(ProgressFit, KeepsTheLastColumnFree) {
+    const std::string text = "[###---]  50 % 1/2 lines, 0:01, ~0:01 left";
+    const std::string numbers = "50 % 1/2 lines, 0:01, ~0:01 left";
+    const struct {
+        int columns;
+        std::string fitted;
+    } cases[] = {
+        {0, text},  // a width not known
+        {static_cast<int>(text.size()) + 1, text},
+        {static_cast<int>(text.size()), numbers},
+        {static_cast<int>(numbers.size()) + 1, numbers},
+        {static_cast<int>(numbers.size()), numbers.substr(0, numbers.size() - 1)},
+        {20, numbers.substr(0, 19)},
+        {1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_progress_text(text, c.columns), c.fitted) << c.columns;
+}
+
 }  // namespace

@@ -88,4 +88,18 @@ code=$?
 [ "$code" = 130 ] || fail "SIGINT: exit code $code"
 expect_old_file
 expect_no_temporary
+# A terminal narrower than the progress line, widened during the run: each
+# redraw fits the width of the moment, so none wraps into the scrollback; Ctrl+C
+# clears the line before the shell writes after it.
+start_visor 20 10 "" "" "$VALUES --output '$WORK/narrow.g'"
+wait_for " % " 60
+# The waits let the line be redrawn a few times at each width.
+sleep 0.5
+tmx resize-window -t t -x 40 -y 10
+sleep 0.5
+shown=$(tmx capture-pane -p -S - -t t | grep -c " % ")
+[ "$shown" = 1 ] || fail "the progress line on $shown lines: $(tmx capture-pane -p -S - -t t)"
+type_keys C-c
+[ "$(wait_exit)" = 130 ] || fail "Ctrl+C on the progress line: exit code $(cat "$WORK/exit")"
+! screen_text | grep -q " % " || fail "the progress line left after Ctrl+C: $(screen_text)"
 echo "PASS scripted_run"

@@ -102,6 +102,10 @@ public:
         return stack_.empty() ? 0 : stack_.back();
     }
     void close_console() override { console_.reset(); }
+    void type_before_next_pop(const std::string& bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        before_pop_ = bytes;
+    }
     int unread_input() override {
         int queued = 0;
         return ioctl(slave_, FIONREAD, &queued) == 0 ? queued : -1;
@@ -166,6 +170,8 @@ private:
                  [&] { stack_.push_back(pushed & supported_flags_); });
         } else if (final == 'u' && keyboard && !parameters.empty() && parameters[0] == '<') {
             note("pop", [&] {
+                type(before_pop_);
+                before_pop_.clear();
                 if (!stack_.empty()) stack_.pop_back();
             });
         } else if (final == 't' && parameters == "22;0") {
@@ -195,6 +201,7 @@ private:
     std::condition_variable noted_;
     std::vector<std::string> log_;
     std::vector<uint32_t> stack_;
+    std::string before_pop_;
 
     int master_ = -1;
     int slave_ = -1;

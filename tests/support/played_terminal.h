@@ -29,6 +29,9 @@ public:
     virtual uint32_t flags() = 0;
     // Destroys the console, as the end of the run does.
     virtual void close_console() = 0;
+    // Bytes the terminal sends before it takes the next pop, as the keys typed
+    // just before it: typed once it reads the pop, before the pop is noted.
+    virtual void type_before_next_pop(const std::string& bytes) = 0;
     // How many typed bytes wait in the terminal's input, unread: what the
     // shell would read next.
     virtual int unread_input() = 0;

@@ -35,8 +35,10 @@
 
 #include "platform/console.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/keyboard_protocol.h"
 #include "platform/linux/plain_text.h"
 #include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal_modes.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminfo_keys.h"
 #include "platform/size_notice.h"
@@ -52,73 +54,10 @@ constexpr int64_t FRAME_INTERVAL_NS = 16'000'000;  // at most about 60 frames a 
 // types its bytes.
 constexpr int ESCAPE_DELAY_MS = 25;
 
-// Every mouse mode (X10, normal, button and any-event tracking, the UTF-8,
-// SGR and urxvt coordinates) and focus reporting off: a program that ended
-// without turning them off leaves them on, and their reports are no keys.
-constexpr char REPORTS_OFF[] =
-    "\033[?9l\033[?1000l\033[?1002l\033[?1003l\033[?1004l\033[?1005l\033[?1006l\033[?1015l";
-
-// A title stack (XTWINOPS 22 and 23), which xterm, tmux and VTE keep and
-// other terminals ignore: the operator's title comes back at the end.
-constexpr char PUSH_TITLE[] = "\033[22;0t";
-constexpr char POP_TITLE[] = "\033[23;0t";
-
-// The kitty keyboard protocol: its query goes with a primary device attributes
-// query, which every terminal answers, so that the replies say whether the
-// terminal speaks it and nothing waits for a reply that never comes. Where it
-// does, every key is reported as an escape code with its base-layout key, its
-// releases and its text (1 + 2 + 4 + 8 + 16), and the flags are queried again
-// to learn whether releases will come.
-constexpr char KEYBOARD_QUERY[] = "\033[?u\033[c";
-constexpr char KEYBOARD_PUSH[] = "\033[>31u";
-constexpr char KEYBOARD_FLAGS_QUERY[] = "\033[?u";
-constexpr char KEYBOARD_POP[] = "\033[<u";
-constexpr uint32_t REPORTS_RELEASES = 2;
-
-volatile sig_atomic_t resize_pending = 0;
-void on_resize(int) {
-    resize_pending = 1;
-}
-
-// After SIGSTOP and SIGCONT the shell has put the terminal back to its own
-// modes; the tool's are applied again and the screen drawn anew.
-volatile sig_atomic_t continued_pending = 0;
-void on_continue(int) {
-    continued_pending = 1;
-}
-
-// A stop from the keyboard (SIGTSTP) pops the keyboard protocol's flags and
-// the tool's title before the shell has the terminal, then stops as it did
-// before: through curses' own handler, which gives the terminal its modes
-// back, or at once.
-std::atomic<TerminalRestore*> stopping_restore{nullptr};
-struct sigaction stop_previous {};
-void on_stop(int signal_number) {
-    if (TerminalRestore* r = stopping_restore.load()) {
-        write_pop(*r);
-        write_title_pop(*r);
-    }
-    if (stop_previous.sa_handler != SIG_DFL && stop_previous.sa_handler != SIG_IGN) {
-        stop_previous.sa_handler(signal_number);
-        return;
-    }
-    struct sigaction stop {};
-    struct sigaction mine {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &mine);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(SIGTSTP);
-    sigaction(SIGTSTP, &mine, nullptr);
-}
-
-void write_all(int fd, const char* text, size_t length) {
-    ssize_t ignored = ::write(fd, text, length);
-    (void)ignored;
-}
+// How long the keys a terminal reported under the keyboard protocol may take
+// to come in after it is popped: the terminal's reply that ends them comes at
+// once from any terminal that answered the query.
+constexpr int DRAIN_LIMIT_MS = 1000;
 
 // The terminal's size as the system knows it, from either descriptor; false
 // when it does not (a size of 0, as a serial line or some emulators report).
@@ -145,13 +84,17 @@ FILE* stream_on_copy(int fd, const char* mode) {
 }
 
 std::string capability(const char* name) {
-    return terminfo_string(name);
+    return terminfo_output(name);
 }
 
 class TerminalConsole final : public Console {
 public:
     TerminalConsole(Termination& termination, int input_fd, int output_fd)
-        : termination_(termination), input_fd_(input_fd), output_fd_(output_fd) {}
+        : termination_(termination),
+          input_fd_(input_fd),
+          output_fd_(output_fd),
+          modes_(input_fd, output_fd, restore_),
+          keyboard_(output_fd, restore_) {}
     // False, with the cause in `why`, when the terminal cannot be used.
     bool open(std::string& why);
     ~TerminalConsole() override;
@@ -176,11 +119,9 @@ private:
     enum class Input { TAKEN, TIMED_OUT, ENDED };
     Input pump_input(int timeout_ms);
     void take_input(const DecodedInput& input);
-    bool raises_signal(const DecodedInput& input);
-    void push_keyboard_flags();
-    void pop_keyboard_flags();
-    void push_title();
-    void write_title();
+    int signal_of(const DecodedInput& input) const;
+    void raise_from_key(int signal_number);
+    void pop_keyboard_and_drain();
     void release_keys_down();
 
     Termination& termination_;
@@ -191,32 +132,20 @@ private:
     bool owns_files_ = false;
     TerminalRestore restore_;
     Termination::Registration restore_registration_;
+    TerminalModes modes_;
     SCREEN* terminal_ = nullptr;
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
-    termios program_modes_{};  // as the first drawing left them: curses sets some lazily
-    bool program_modes_saved_ = false;
     bool cursor_visible_ = true;
     int64_t last_present_ns_ = 0;
-    // The handlers of a resize and a continue before the console's own, put
-    // back when it closes.
-    struct sigaction resize_previous_ {};
-    struct sigaction continue_previous_ {};
-    bool handlers_installed_ = false;
     bool colors_ = false;
     wchar_t drawn_[256] = {};  // the character each ISO 8859-1 byte is drawn as
     // The system knows the terminal's size: otherwise no size notice, whose
     // size would be made up, until a resize tells it.
     bool size_known_ = true;
-    std::string title_;  // the tool's title, set again after a stop
 
-    // The keyboard protocol: queried, then pushed where the terminal answered,
-    // then known to report releases (or not) from its answer to the push.
-    enum class Keyboard { QUERIED, LEGACY, PUSHED, ACTIVE };
-    Keyboard keyboard_ = Keyboard::QUERIED;
-    bool answered_ = false;           // the terminal answered the query: push at the next chance
-    bool releases_reported_ = false;  // the terminal reports releases: none are made up
-    bool stop_installed_ = false;
+    KeyboardProtocol keyboard_;
+    bool draining_ = false;  // the keys typed under the protocol are read and dropped
     // The keys pressed whose releases the terminal reports and has not reported
     // yet, by the protocol's numbers: each gets its release, one only.
     std::vector<DecodedInput> keys_down_;
@@ -262,7 +191,7 @@ bool TerminalConsole::open(std::string& why) {
     terminal_ = newterm(nullptr, output_file_, input_file_);
     if (!terminal_) return false;
     set_term(terminal_);
-    if (capability("cup").empty()) {
+    if (terminfo_string("cup").empty()) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
@@ -270,11 +199,8 @@ bool TerminalConsole::open(std::string& why) {
         return false;
     }
     // What a termination writes to undo the full-screen mode.
-    const std::string reset = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                              capability("rmcup") + REPORTS_OFF;
-    const size_t length = std::min(reset.size(), sizeof restore_.reset);
-    std::memcpy(restore_.reset, reset.data(), length);
-    restore_.reset_length.store(length);
+    modes_.take(capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                capability("rmcup"));
 
     // Curses takes a size of 0 for none and falls back to the terminal type's
     // (80 x 24): the layout is drawn whole instead, as nothing says it does not fit.
@@ -297,18 +223,9 @@ bool TerminalConsole::open(std::string& why) {
     keypad(stdscr, TRUE);
     typeahead(-1);
     decoder_ = KeyDecoder(terminfo_key_strings());
-    // No flow control while the tool owns the terminal: Ctrl+S would stop its
-    // output and, with it, the whole run. Curses keeps these as its program modes.
-    termios modes{};
-    tcgetattr(input_fd_, &modes);
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    tcsetattr(input_fd_, TCSANOW, &modes);
+    modes_.turn_off_flow_control();
     def_prog_mode();
-    std::memcpy(restore_.title_pop, POP_TITLE, sizeof POP_TITLE - 1);
-    push_title();
-    write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
-    write_all(output_fd_, KEYBOARD_QUERY, sizeof KEYBOARD_QUERY - 1);
-    std::memcpy(restore_.pop, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
+    keyboard_.query();
 
     if (has_colors()) {
         start_color();
@@ -324,22 +241,7 @@ bool TerminalConsole::open(std::string& why) {
         bkgdset(COLOR_PAIR(TEXT_ATTRIBUTE + 1));
     }
 
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = on_resize;
-    sigaction(SIGWINCH, &action, &resize_previous_);
-    action.sa_handler = on_continue;
-    sigaction(SIGCONT, &action, &continue_previous_);
-    handlers_installed_ = true;
-    // Where a stop from the keyboard is not ignored (by a shell without job control).
-    struct sigaction stop {};
-    if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) {
-        stop_previous = stop;
-        stopping_restore.store(&restore_);
-        action.sa_handler = on_stop;
-        sigaction(SIGTSTP, &action, nullptr);
-        stop_installed_ = true;
-    }
+    modes_.install_handlers();
 
     erase();
     screen_.clear();
@@ -347,21 +249,12 @@ bool TerminalConsole::open(std::string& why) {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (handlers_installed_) {
-        sigaction(SIGWINCH, &resize_previous_, nullptr);
-        sigaction(SIGCONT, &continue_previous_, nullptr);
-    }
-    if (stop_installed_) {
-        sigaction(SIGTSTP, &stop_previous, nullptr);
-        stopping_restore.store(nullptr);
-    }
     if (terminal_) {
         present();
-        pop_keyboard_flags();  // on the screen the flags were pushed on, before it is left
+        pop_keyboard_and_drain();  // on the screen the flags were pushed on, before it is left
         endwin();
         delscreen(terminal_);
-        write_all(output_fd_, REPORTS_OFF, sizeof REPORTS_OFF - 1);
-        write_title_pop(restore_);
+        modes_.give_back();
         // Keys typed during the run and not read are the tool's: the shell
         // must not read them as a command.
         tcflush(input_fd_, TCIFLUSH);
@@ -373,19 +266,7 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::set_title(const char* title) {
-    title_ = title;
-    write_title();
-}
-
-void TerminalConsole::write_title() {
-    const std::string osc = "\033]0;" + title_ + "\007";
-    write_all(output_fd_, osc.data(), osc.size());
-}
-
-// The operator's title goes on the terminal's title stack, to come back at the end.
-void TerminalConsole::push_title() {
-    write_all(output_fd_, PUSH_TITLE, sizeof PUSH_TITLE - 1);
-    restore_.title_pop_length.store(sizeof POP_TITLE - 1);
+    modes_.set_title(title);
 }
 
 void TerminalConsole::set_cursor_visible(bool visible) {
@@ -394,11 +275,16 @@ void TerminalConsole::set_cursor_visible(bool visible) {
 }
 
 void TerminalConsole::screen_changed() {
-    if (now_ns() - last_present_ns_ >= FRAME_INTERVAL_NS) present();
+    if (now_ns() - last_present_ns_ < FRAME_INTERVAL_NS) return;
+    present();
+    // Under the keyboard protocol Ctrl+C is a key report, not an interrupt:
+    // while the tool draws and reads no keys (generating), the keys are looked
+    // at once a frame, so that those that raise a signal do so at once.
+    if (keyboard_.pushed()) pump_input(0);
 }
 
 void TerminalConsole::follow_resize() {
-    resize_pending = 0;
+    modes_.take_resize();
     winsize size{};
     if (system_size(output_fd_, input_fd_, size)) {
         size_known_ = true;
@@ -409,17 +295,23 @@ void TerminalConsole::follow_resize() {
     screen_.mark_all_dirty();
 }
 
-// Pushed only once the screen is the tool's: some terminals keep one stack of
-// flags for each screen.
-void TerminalConsole::push_keyboard_flags() {
-    restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
-    write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
-    write_all(output_fd_, KEYBOARD_FLAGS_QUERY, sizeof KEYBOARD_FLAGS_QUERY - 1);
-}
-
-void TerminalConsole::pop_keyboard_flags() {
-    if (restore_.pop_length.exchange(0) != 0)
-        write_all(output_fd_, KEYBOARD_POP, sizeof KEYBOARD_POP - 1);
+// Pops the keyboard flags and reads the input up to the terminal's reply that
+// follows the pop, dropping its keys: a key report the terminal sent before
+// it took the pop, a release above all, reaches neither the tool nor the
+// shell in pieces. A key that raises a signal meanwhile is dropped too.
+void TerminalConsole::pop_keyboard_and_drain() {
+    if (!keyboard_.pop_and_mark()) return;
+    const size_t events_before = events_.size();
+    draining_ = true;
+    const int64_t limit = now_ns() + int64_t{DRAIN_LIMIT_MS} * 1'000'000;
+    while (!keyboard_.marked_end_seen()) {
+        const int64_t left_ms = (limit - now_ns()) / 1'000'000;
+        if (left_ms <= 0 || pump_input(static_cast<int>(left_ms)) == Input::ENDED) break;
+    }
+    // An unfinished key report is the terminal's too: its rest is dropped by the flush.
+    decoder_.clear();
+    draining_ = false;
+    events_.resize(events_before);
 }
 
 // The keys still down get their releases: the terminal will report none of
@@ -430,32 +322,17 @@ void TerminalConsole::release_keys_down() {
 }
 
 void TerminalConsole::take_back_terminal() {
-    continued_pending = 0;
     // A stop from the keyboard popped the keyboard flags: pushed again (a
     // SIGSTOP left them on); releases that went to the shell meanwhile are made up.
-    if ((keyboard_ == Keyboard::PUSHED || keyboard_ == Keyboard::ACTIVE) &&
-        restore_.pop_length.load() == 0) {
-        release_keys_down();
-        restore_.pop_length.store(sizeof KEYBOARD_POP - 1);
-        write_all(output_fd_, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
-    }
-    // The same for the title: the shell's goes on the stack, the tool's is set again.
-    if (restore_.title_pop_length.load() == 0) {
-        push_title();
-        if (!title_.empty()) write_title();
-    }
-    if (program_modes_saved_) tcsetattr(input_fd_, TCSANOW, &program_modes_);
-    // A program run meanwhile may have turned mouse reports on.
-    const std::string modes =
-        capability("smkx") + (cursor_visible_ ? "" : capability("civis")) + REPORTS_OFF;
-    write_all(output_fd_, modes.data(), modes.size());
+    if (keyboard_.push_again_after_stop()) release_keys_down();
+    modes_.take_back(capability("smkx"), cursor_visible_ ? "" : capability("civis"));
     clearok(curscr, TRUE);
     screen_.mark_all_dirty();
 }
 
 void TerminalConsole::present() {
-    if (continued_pending) take_back_terminal();
-    if (resize_pending) follow_resize();
+    if (modes_.continue_pending()) take_back_terminal();
+    if (modes_.resize_pending()) follow_resize();
     const int width = std::min(COLS, ScreenBuffer::WIDTH);
     const int height = std::min(LINES, ScreenBuffer::HEIGHT);
     uint32_t dirty = screen_.take_dirty_rows();
@@ -464,11 +341,8 @@ void TerminalConsole::present() {
     }
     if (size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS)) draw_size_notice();
     refresh();
-    if (!program_modes_saved_) program_modes_saved_ = tcgetattr(input_fd_, &program_modes_) == 0;
-    if (answered_ && keyboard_ == Keyboard::QUERIED) {
-        keyboard_ = Keyboard::PUSHED;
-        push_keyboard_flags();
-    }
+    modes_.keep_program_modes();
+    keyboard_.push_when_answered();
     last_present_ns_ = now_ns();
 }
 
@@ -554,13 +428,16 @@ TerminalConsole::Input TerminalConsole::pump_input(int timeout_ms) {
     std::vector<DecodedInput> inputs;
     decoder_.feed(bytes, static_cast<size_t>(count), inputs);
     for (const DecodedInput& input : inputs) {
-        if (raises_signal(input)) {
+        const int signal_number = signal_of(input);
+        if (signal_number < 0) continue;  // the release of such a key: its press was not given
+        if (signal_number > 0 && !draining_) {
             // As the terminal's own interrupt, quit and suspend characters do,
             // which also drop the input that follows them.
+            raise_from_key(signal_number);
             decoder_.clear();
             break;
         }
-        take_input(input);
+        if (signal_number == 0) take_input(input);
     }
     return Input::TAKEN;
 }
@@ -568,25 +445,17 @@ TerminalConsole::Input TerminalConsole::pump_input(int timeout_ms) {
 void TerminalConsole::take_input(const DecodedInput& input) {
     using Kind = DecodedInput::Kind;
     const auto same_key = [&input](const DecodedInput& k) { return k.code == input.code; };
+    if (keyboard_.take_reply(input)) return;
     switch (input.kind) {
         case Kind::KEYBOARD_FLAGS:
-            if (keyboard_ == Keyboard::QUERIED) {
-                answered_ = true;  // pushed once the screen is drawn
-            } else if (keyboard_ == Keyboard::PUSHED) {
-                keyboard_ = Keyboard::ACTIVE;
-                releases_reported_ = (input.code & REPORTS_RELEASES) != 0;
-            }
-            return;
-        case Kind::DEVICE_ATTRIBUTES:
-            if (keyboard_ == Keyboard::QUERIED && !answered_) keyboard_ = Keyboard::LEGACY;
-            return;
+        case Kind::DEVICE_ATTRIBUTES: return;
         case Kind::KEY:
             events_.push_back({input.key, true, input.character});
             events_.push_back({input.key, false, input.character});  // no release is reported
             return;
         case Kind::PRESS:
             events_.push_back({input.key, true, input.character});
-            if (!releases_reported_) {
+            if (!keyboard_.releases_reported()) {
                 events_.push_back({input.key, false, input.character});
             } else if (std::none_of(keys_down_.begin(), keys_down_.end(), same_key)) {
                 keys_down_.push_back(input);  // a repeat adds nothing
@@ -604,23 +473,28 @@ void TerminalConsole::take_input(const DecodedInput& input) {
     }
 }
 
-// A key that, without the keyboard protocol, would send the terminal's
-// interrupt, quit or suspend character raises its signal, as the terminal
-// would: Ctrl+C ends the run exactly as before. Its release is then no event.
-bool TerminalConsole::raises_signal(const DecodedInput& input) {
-    if (input.control == 0) return false;
+// The signal a key raises that, without the keyboard protocol, would send the
+// terminal's interrupt, quit or suspend character, as the terminal would:
+// Ctrl+C ends the run exactly as before. 0 for any other key; -1 for the
+// release of such a key, which is no event.
+int TerminalConsole::signal_of(const DecodedInput& input) const {
+    if (input.control == 0) return 0;
     termios modes{};
-    if (tcgetattr(input_fd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return false;
+    if (tcgetattr(input_fd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return 0;
     int signal_number = 0;
     if (input.control == modes.c_cc[VINTR]) signal_number = SIGINT;
     if (input.control == modes.c_cc[VQUIT]) signal_number = SIGQUIT;
     if (input.control == modes.c_cc[VSUSP]) signal_number = SIGTSTP;
-    if (signal_number == 0) return false;
-    if (input.kind == DecodedInput::Kind::RELEASE)
-        return false;  // dropped: its press was not given
+    if (signal_number != 0 && input.kind == DecodedInput::Kind::RELEASE) return -1;
+    return signal_number;
+}
+
+// The shell gets the terminal once the signal is raised (a stop, the end): the
+// keyboard flags are popped and what the terminal reported under them read first.
+void TerminalConsole::raise_from_key(int signal_number) {
+    pop_keyboard_and_drain();
     const pid_t group = tcgetpgrp(input_fd_);
     kill(group > 0 ? -group : 0, signal_number);
-    return true;
 }
 
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
@@ -656,11 +530,22 @@ void TerminalConsole::flush_input() {
     keys_down_.clear();  // their releases are dropped with their presses
 }
 
+// Under the keyboard protocol the keys are read meanwhile, so that those that
+// raise a signal do so at once; the keys read are dropped by the next flush.
 void TerminalConsole::sleep_ms(int milliseconds) {
     present();
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
-    while (nanosleep(&left, &left) != 0) {
-        if (resize_pending || continued_pending) present();
+    const int64_t end = now_ns() + int64_t{milliseconds} * 1'000'000;
+    bool input_open = true;
+    for (int64_t left = end - now_ns(); left > 0; left = end - now_ns()) {
+        if (input_open && keyboard_.pushed()) {
+            const int left_ms = static_cast<int>((left + 999'999) / 1'000'000);
+            input_open = pump_input(left_ms) != Input::ENDED;
+        } else {
+            timespec pause{static_cast<time_t>(left / 1'000'000'000),
+                           static_cast<long>(left % 1'000'000'000)};
+            nanosleep(&pause, nullptr);
+        }
+        if (modes_.resize_pending() || modes_.continue_pending()) present();
     }
 }
 

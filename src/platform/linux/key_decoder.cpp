@@ -1,6 +1,7 @@
 #include "platform/linux/key_decoder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/keys.h"
@@ -99,7 +100,20 @@ constexpr uint32_t TILDE_KEYS = 0x200000;
 constexpr uint32_t LETTER_KEYS = 0x300000;
 constexpr uint32_t LARGEST_NUMBER = 0xFFFFF;  // above any key number, flags or parameter used
 
+// The modifier and lock keys themselves, reported as keys of their own.
+constexpr uint32_t CAPS_LOCK = 57358;   // then Scroll Lock, Num Lock
+constexpr uint32_t LEFT_SHIFT = 57441;  // to ISO_LEVEL5_SHIFT, 57454
+constexpr uint16_t MODIFIER_KEYS[] = {
+    vk::LEFT_SHIFT,   vk::LEFT_CONTROL,  vk::LEFT_MENU,     vk::LEFT_WINDOWS,   // shift ctrl alt
+                                                                                // super
+    vk::LEFT_WINDOWS, vk::LEFT_WINDOWS,  vk::RIGHT_SHIFT,   vk::RIGHT_CONTROL,  // hyper meta
+    vk::RIGHT_MENU,   vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_MENU,
+    vk::RIGHT_MENU};  // ISO level 3 shift (AltGr), level 5 shift
+constexpr uint16_t LOCK_KEYS[] = {vk::CAPITAL, vk::SCROLL_LOCK, vk::NUM_LOCK};
+
 constexpr int SHIFT = 1;
+constexpr int ALT = 2;
+constexpr int CTRL = 4;
 constexpr int LOCKS = 64 | 128;  // Caps Lock, Num Lock
 
 uint16_t protocol_key_code(uint32_t code) {
@@ -121,12 +135,21 @@ uint16_t protocol_key_code(uint32_t code) {
         case LETTER_KEYS + 'E': return vk::CLEAR;
         default: break;
     }
+    if (code >= LEFT_SHIFT && code < LEFT_SHIFT + std::size(MODIFIER_KEYS))
+        return MODIFIER_KEYS[code - LEFT_SHIFT];
+    if (code >= CAPS_LOCK && code < CAPS_LOCK + std::size(LOCK_KEYS))
+        return LOCK_KEYS[code - CAPS_LOCK];
     // A text key: the digit of its place on the base layout, else its own character.
     if (code >= 0x20 && code < 0x7F) return character_key(code);
     return vk::OTHER;
 }
 
 // The control character Ctrl with this key sends without the protocol, or 0.
+bool is_digit_key(uint16_t key) {
+    return (key >= vk::DIGIT_0 && key <= vk::DIGIT_0 + 9) ||
+           (key >= vk::NUMPAD_0 && key <= vk::NUMPAD_0 + 9);
+}
+
 uint8_t control_character(uint32_t code) {
     if (code >= 'a' && code <= 'z') return static_cast<uint8_t>(code - 'a' + 1);
     if (code >= '@' && code <= '_') return static_cast<uint8_t>(code & 0x1F);
@@ -370,15 +393,23 @@ bool KeyDecoder::end_protocol_sequence(uint32_t final, Keys& keys) {
     const uint32_t held = modifiers & ~static_cast<uint32_t>(SHIFT | LOCKS);
     const uint32_t base = p.given[0][2] ? p.value[0][2] : 0;
     const uint32_t layout_key = code < 0x80 || base == 0 ? code : base;
-    if (held != 0) {
-        // Not the key itself; Ctrl alone gives the control character.
-        input.key = vk::OTHER;
-        if (held == 4) {
-            input.control = control_character(layout_key);
-            if (input.control != 0) input.key = character_key(input.control);
-        }
+    const uint16_t plain_key =
+        base >= '0' && base <= '9' ? character_key(base) : protocol_key_code(code);
+    const uint8_t control = held == CTRL ? control_character(layout_key) : 0;
+    if (is_modifier_key(plain_key)) {
+        input.key = plain_key;  // a modifier or lock key, whatever is held with it
+    } else if (control != 0) {
+        // Ctrl alone with a key that sends a control character without the
+        // protocol: that character's key, not the key itself.
+        input.control = control;
+        input.key = character_key(control);
+    } else if (held != 0) {
+        // Ctrl and Alt leave a digit key its digit; any other chord is not the key.
+        input.key = (held & ~static_cast<uint32_t>(CTRL | ALT)) == 0 && is_digit_key(plain_key)
+                        ? plain_key
+                        : vk::OTHER;
     } else {
-        input.key = base >= '0' && base <= '9' ? character_key(base) : protocol_key_code(code);
+        input.key = plain_key;
         if (p.text_length > 0) {
             input.character = p.text_length == 1 ? ascii_character(p.value[2][0]) : 0;
         } else if ((modifiers & SHIFT) == 0) {

@@ -47,9 +47,12 @@ struct DecodedInput {
 // event type) give presses and releases with the character typed: the
 // virtual-key code is that of the key's digit on the base layout (a French
 // keyboard's "&" is the 1 key), of a keypad key, Enter, Backspace, Delete or
-// Escape, or the key's own character; a key held with Ctrl, Alt or another
-// modifier than Shift is vk::OTHER, and with Ctrl alone carries the control
-// character it would send without the protocol. The replies to the protocol's
+// Escape, or the key's own character; the modifier and lock keys alone give
+// their own codes (Shift, Ctrl, Alt, Windows for Super, Hyper and Meta, right
+// Alt for AltGr, Caps, Num and Scroll Lock). A key held with Ctrl alone that
+// sends a control character without the protocol carries that character;
+// otherwise a digit key held with Ctrl or Alt keeps its digit, and a key held
+// with another modifier than Shift is vk::OTHER. The replies to the protocol's
 // query (CSI ? flags u) and to the device attributes query (CSI ? ... c) give
 // no key, nor does any other CSI ? or CSI > sequence, which only terminals send.
 //

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,20 @@ void end_process(int exit_code) {
 
 bool is_terminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+int terminal_columns(std::FILE* stream) {
+    winsize size{};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// The descriptor's status flags are shared with the shell: put back at once.
+void write_at_once(int fd, const char* bytes, size_t length) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ssize_t ignored = ::write(fd, bytes, length);
+    (void)ignored;
+    if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
 std::vector<std::string> program_arguments(int argc, char** argv) {

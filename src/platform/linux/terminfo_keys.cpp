@@ -20,6 +20,29 @@ std::string terminfo_string(const char* name) {
     return s;
 }
 
+namespace {
+
+// Where tputs puts the bytes of terminfo_output, which it hands to a function
+// without context: set only for the length of that call.
+thread_local std::string* tputs_target = nullptr;
+
+int collect_byte(int byte) {
+    tputs_target->push_back(static_cast<char>(byte));
+    return byte;
+}
+
+}  // namespace
+
+std::string terminfo_output(const char* name) {
+    const std::string capability = terminfo_string(name);
+    std::string bytes;
+    if (capability.empty()) return bytes;
+    tputs_target = &bytes;
+    tputs(capability.c_str(), 1, collect_byte);
+    tputs_target = nullptr;
+    return bytes;
+}
+
 std::vector<TerminalKeyString> terminfo_key_strings() {
     static const struct {
         const char* capability;

@@ -9,6 +9,11 @@
 // its description has none.
 std::string terminfo_string(const char* name);
 
+// The bytes to send for the string capability `name`, as tputs gives them:
+// padding ("$<2>") made into pad characters or left out as the terminal's
+// description and speed say, never sent as text. Empty when it has none.
+std::string terminfo_output(const char* name);
+
 // The strings the terminal set up in curses (newterm or setupterm) sends for
 // Backspace, Delete, keypad Enter and the keypad's centre key, as its terminfo
 // description gives them, with their virtual-key codes; keys it leaves out are

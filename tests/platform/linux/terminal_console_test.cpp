@@ -2,7 +2,9 @@
 // console contract cannot say, since only a terminal sends bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +88,40 @@ TEST_F(TerminalConsole, AFlushKeepsAReplyThatIsStillComing) {
     EXPECT_TRUE(e.key_down);
 }
 
+// A pseudo-terminal of the test's own: the terminal's side and the tool's,
+// closed at the end; -1 where it cannot be opened.
+struct PseudoTerminal {
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~PseudoTerminal() {
+        if (terminal >= 0) close(terminal);
+        if (master >= 0) close(master);
+    }
+    int master = -1;
+    int terminal = -1;
+};
+
+// Puts TERM back as it was when it goes.
+class TermKept {
+public:
+    TermKept() : was_set_(std::getenv("TERM") != nullptr) {
+        if (was_set_) term_ = std::getenv("TERM");
+    }
+    ~TermKept() {
+        if (was_set_)
+            setenv("TERM", term_.c_str(), 1);
+        else
+            unsetenv("TERM");
+    }
+
+private:
+    bool was_set_;
+    std::string term_;
+};
+
 // Without a usable terminal the console says why, and whether standard output
 // is a terminal that shows it.
 TEST(TerminalConsoleOpen, SaysWhyItCannot) {
@@ -106,16 +142,12 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
          "the terminal type \"no-such-terminal\" is unknown", true},
         {TERMINAL, TERMINAL, "dumb", "the terminal type \"dumb\" cannot move the cursor", true},
     };
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const PseudoTerminal pty;
+    const int terminal = pty.terminal;
     ASSERT_GE(terminal, 0);
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    const char* saved_term = std::getenv("TERM");
-    const std::string term_before = saved_term ? saved_term : "";
+    const TermKept term_kept;
     for (const auto& c : cases) {
         if (c.term)
             setenv("TERM", c.term, 1);
@@ -130,14 +162,8 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
         EXPECT_EQ(refusal.cause, c.cause);
         EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
     }
-    if (saved_term)
-        setenv("TERM", term_before.c_str(), 1);
-    else
-        unsetenv("TERM");
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    close(terminal);
-    close(master);
 }
 
 // Keys typed during the run and never read are dropped however the run ends,
@@ -159,6 +185,44 @@ TEST(TerminalConsoleEnd, DropsTheKeysLeftUnread) {
         if (c.by_termination) termination.run_cleanups();
         terminal->close_console();
         EXPECT_EQ(terminal->unread_input(), 0) << c.name;
+    }
+}
+
+// A terminal description with padding (vt100's "$<2>"): every string is sent
+// through tputs, so padding never shows as text, whether the tool or a
+// termination gives the terminal back.
+TEST(TerminalConsoleEnd, SendsNoPaddingAsText) {
+    const TermKept term_kept;
+    setenv("TERM", "vt100", 1);
+    for (const bool by_termination : {false, true}) {
+        PseudoTerminal pty;
+        const int master = pty.master;
+        ASSERT_GE(pty.terminal, 0);
+        winsize size{};
+        size.ws_col = 130;
+        size.ws_row = 30;
+        ioctl(master, TIOCSWINSZ, &size);
+        // Reads all the console writes, until the terminal's side closes.
+        auto written = std::async(std::launch::async, [master] {
+            std::string bytes;
+            char buffer[4096];
+            for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+            return bytes;
+        });
+        {
+            Termination termination;
+            std::unique_ptr<Console> console =
+                open_terminal_console_on(termination, pty.terminal, pty.terminal);
+            ASSERT_TRUE(console);
+            console->write("x", 1);
+            console->set_cursor_visible(false);
+            if (by_termination) termination.run_cleanups();
+        }
+        close(pty.terminal);
+        pty.terminal = -1;  // the reader then reads the end
+        const std::string bytes = written.get();
+        EXPECT_EQ(bytes.find("$<"), std::string::npos) << (by_termination ? "termination" : "end");
+        EXPECT_NE(bytes.find("\033[m"), std::string::npos) << "no sgr0 sent";
     }
 }
 
@@ -358,27 +422,150 @@ TEST_F(KeyboardProtocol, EveryPressGetsOneRelease) {
     }
 }
 
-// Ctrl+C, which the terminal now reports as a key instead of sending the
-// interrupt character, still ends the run by SIGINT, with its exit code.
-TEST(KeyboardProtocolInterrupt, CtrlCEndsTheRunAsBefore) {
-    auto child = [] {
-        setpgid(0, 0);  // the interrupt goes to this process alone
-        Termination termination;
-        std::unique_ptr<PlayedTerminal> terminal =
-            play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
-        if (!terminal) std::_Exit(2);
-        auto reader = std::async(std::launch::async, [&terminal] {
-            KeyEvent event;
-            while (terminal->console().read_events(&event, 1) == 1) {
-                if (event.virtual_key == vk::CANCEL) std::_Exit(3);  // read as a key instead
+// Modifier and lock keys alone, pressed and released, do not end the last
+// wait: the key after them does.
+TEST_F(KeyboardProtocol, ModifierKeysAloneDoNotEndTheLastWait) {
+    open(TerminalAnswers::KEYBOARD_PROTOCOL);
+    auto wait = std::async(std::launch::async, [this] { console().wait_for_key(); });
+    ASSERT_TRUE(terminal_->wait_for("query", 2));
+    std::string keys;
+    for (int code : {57441, 57442, 57443, 57447, 57448, 57449, 57453, 57358, 57360}) {
+        keys += key_event(code, 0, 0, code == 57442 ? 5 : 1) + key_event(code, 0, 0, 1, 3);
+    }
+    terminal_->send_bytes(keys + stroke('5', 0, '5'));
+    wait.get();
+    const std::vector<KeyEvent> after = events(1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].virtual_key, vk::DIGIT_0 + 5);
+    EXPECT_FALSE(after[0].key_down) << "the wait ended before the 5 was pressed";
+}
+
+// At the end, a key report the terminal sent before it took the pop (the
+// release of the key that ended the wait) is read by the tool: the shell gets
+// only what is typed after.
+TEST_F(KeyboardProtocol, TheEndLeavesNoPieceOfAKeyToTheShell) {
+    open(TerminalAnswers::KEYBOARD_PROTOCOL);
+    auto wait = std::async(std::launch::async, [this] { console().wait_for_key(); });
+    ASSERT_TRUE(terminal_->wait_for("query", 2));
+    terminal_->send_bytes(key_event(57442, 0, 0, 5) + key_event('a', 0, 'a', 5));
+    wait.get();
+    terminal_->type_before_next_pop(key_event('a', 0, 0, 5, 3) + key_event(57442, 0, 0, 5, 3));
+    terminal_->close_console();
+    ASSERT_TRUE(terminal_->wait_for("pop"));
+    // A line typed after the pop, in the shell's modes: the only input left.
+    terminal_->send_bytes("x\r");
+    terminal_->wait_until_pending(2);
+    EXPECT_EQ(terminal_->unread_input(), 2);
+}
+
+// What the console does when a key comes: reads keys (the entry screen, the
+// last wait), shows the error line, or draws without reading keys (generating).
+enum class Stage { READING, ERROR_LINE, DRAWING };
+constexpr struct {
+    Stage stage;
+    const char* name;
+} STAGES[] = {{Stage::READING, "reading keys"},
+              {Stage::ERROR_LINE, "showing the error line"},
+              {Stage::DRAWING, "drawing"}};
+
+// In a child process of its own group (a signal from the keyboard goes to the
+// terminal's process group, here the caller's): the console on a terminal
+// that speaks the keyboard protocol, once it has pushed the flags.
+std::unique_ptr<PlayedTerminal> open_pushed(Termination& termination) {
+    setpgid(0, 0);
+    std::unique_ptr<PlayedTerminal> terminal =
+        play_terminal(termination, TerminalAnswers::KEYBOARD_PROTOCOL);
+    if (!terminal || !terminal->wait_for("attributes query")) std::_Exit(2);
+    // The replies come before the 5, and the flags are pushed at the next drawing.
+    terminal->send_bytes("5");
+    KeyEvent event;
+    while (terminal->console().read_events(&event, 1) == 1 &&
+           event.virtual_key != vk::DIGIT_0 + 5) {
+    }
+    terminal->console().sleep_ms(0);
+    if (!terminal->wait_for("query", 2)) std::_Exit(3);
+    return terminal;
+}
+
+// Runs `stage` for at most 20 seconds, far beyond "at once".
+void run_stage(Console& console, Stage stage) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    KeyEvent event;
+    switch (stage) {
+        case Stage::READING:
+            while (console.read_events(&event, 1) == 1) {
+                if (event.virtual_key == vk::CANCEL) std::_Exit(4);  // read as a key instead
             }
-        });
-        if (!terminal->wait_for("query", 2)) std::_Exit(4);
-        terminal->send_bytes("\033[99;5u");
-        reader.wait();
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(128 + SIGINT), "");
+            break;
+        case Stage::ERROR_LINE: console.sleep_ms(20'000); break;
+        case Stage::DRAWING:
+            while (std::chrono::steady_clock::now() < limit) console.write("line", 4);
+            break;
+    }
+}
+
+// Ctrl+C and Ctrl+\, which the terminal reports as keys instead of sending the
+// interrupt and quit characters, still end the run at once by their signals,
+// whatever the console is doing.
+TEST(KeyboardProtocolSignals, CtrlCAndCtrlBackslashEndTheRunAtOnce) {
+    const struct {
+        const char* name;
+        const char* key;
+        int signal_number;
+    } keys[] = {{"Ctrl+C", "\033[99;5u", SIGINT}, {"Ctrl+\\", "\033[92;5u", SIGQUIT}};
+    for (const auto& k : keys) {
+        for (const auto& s : STAGES) {
+            auto child = [&k, &s] {
+                Termination termination;
+                std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+                terminal->send_bytes(k.key);
+                run_stage(terminal->console(), s.stage);
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(child(), testing::ExitedWithCode(128 + k.signal_number), "")
+                << k.name << " while " << s.name;
+        }
+    }
+}
+
+int stop_reported[2] = {-1, -1};
+void report_stop(int) {
+    ssize_t ignored = write(stop_reported[1], "z", 1);
+    (void)ignored;
+    pause();  // stopped: the tool reads nothing more
+}
+
+// Ctrl+Z stops the tool at once whatever it is doing, and the shell that then
+// reads the terminal gets no piece of a key report: the releases the terminal
+// sent before it took the pop are read by the tool first.
+TEST(KeyboardProtocolSignals, CtrlZStopsAtOnceLeavingNothingToTheShell) {
+    for (const auto& s : STAGES) {
+        auto child = [&s] {
+            if (pipe(stop_reported) != 0) std::_Exit(2);
+            Termination termination;
+            std::unique_ptr<PlayedTerminal> terminal = open_pushed(termination);
+            // In place of the console's own stop, which pops the flags itself.
+            struct sigaction stop {};
+            stop.sa_handler = report_stop;
+            sigemptyset(&stop.sa_mask);
+            sigaction(SIGTSTP, &stop, nullptr);
+            auto check = std::async(std::launch::async, [&terminal] {
+                pollfd stopped{stop_reported[0], POLLIN, 0};
+                if (poll(&stopped, 1, 10'000) != 1) std::_Exit(5);  // no stop
+                if (!terminal->wait_for("pop")) std::_Exit(6);
+                // A byte typed after the pop: the shell's own, the only one left.
+                terminal->send_bytes("x");
+                terminal->wait_until_pending(1);
+                const int unread = terminal->unread_input();
+                std::_Exit(unread == 1 ? 0 : 10 + std::min(unread, 100));
+            });
+            terminal->type_before_next_pop("\033[122;5:3u\033[57442;5:3u");
+            terminal->send_bytes("\033[57442;5u\033[122;5u");
+            run_stage(terminal->console(), s.stage);
+            check.wait();
+        };
+        EXPECT_EXIT(child(), testing::ExitedWithCode(0), "") << "while " << s.name;
+    }
 }
 
 // A terminal that answers only the device attributes (tmux 3.3a) gets no push,
