@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char IS_A_DIRECTORY[] = "Is a directory";
-constexpr char OPEN_ELSEWHERE[] = "the file is open in another program.";
 constexpr wchar_t LOCK_SUFFIX[] = L".lock";
 
 // Why the existing file `path`, whose attributes are `attributes`, cannot be
@@ -24,13 +23,24 @@ constexpr wchar_t LOCK_SUFFIX[] = L".lock";
 DWORD replace_error(const std::wstring& path, DWORD attributes) {
     // A read-only file is refused as creating a file over it would be.
     if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
-    // Replacing needs the right to write and delete the old file, which no
-    // other program may hold open without sharing that.
-    const HANDLE old = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, SHARE_ALL, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (old == INVALID_HANDLE_VALUE) return GetLastError();
-    CloseHandle(old);
-    return ERROR_SUCCESS;
+    // Replacing needs the right to write and delete the old file, and no
+    // other program holding it open, even one that shares everything: the
+    // rename over it would fail. A program that opens it for a moment (a
+    // virus scanner, an indexer) is waited for.
+    return retry_sharing_violations(
+        [&] {
+            const HANDLE old = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, SHARE_ALL, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (old == INVALID_HANDLE_VALUE) return GetLastError();
+            CloseHandle(old);
+            return held_open(path) ? DWORD{ERROR_SHARING_VIOLATION} : DWORD{ERROR_SUCCESS};
+        },
+        pause_for_sharing, SHARING_RETRIES);
+}
+
+// Why the file named `path` as given cannot be replaced now, in the tool's words.
+std::string open_elsewhere(const std::string& path) {
+    return path + " is open in another program: close it and run again.";
 }
 
 std::string describe(const char* what, const std::string& path, const std::string& reason) {
@@ -101,7 +111,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     }
     const DWORD error = replacing ? replace_error(final_path, attributes) : ERROR_SUCCESS;
     if (error != ERROR_SUCCESS) {
-        *err = is_sharing_violation(error) ? describe("Cannot replace", path, OPEN_ELSEWHERE)
+        *err = is_sharing_violation(error) ? open_elsewhere(path)
                                            : describe("Cannot create", path, error_text(error));
         release_lock();
         return false;
@@ -164,10 +174,10 @@ bool OutputFile::commit(std::string* err) {
     // disk. A virus scanner or an indexer that opens either file for a moment
     // is waited for.
     const std::wstring final_path = (folder_ / name_).native();
-    const DWORD error = replace_file(temp_path_.native(), final_path);
+    const DWORD error = replace_file(temp_path_.native(), final_path, pause_for_sharing);
     if (error != ERROR_SUCCESS) {
-        *err = describe("Cannot replace", path_,
-                        is_sharing_violation(error) ? OPEN_ELSEWHERE : error_text(error));
+        *err = is_sharing_violation(error) ? open_elsewhere(path_)
+                                           : describe("Cannot replace", path_, error_text(error));
         const std::string kept = utf8(temp_path_);
         if (!remove_temporary()) {
             *err += "; the new file could not be removed either and stays as " + kept;

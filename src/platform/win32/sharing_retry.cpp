@@ -4,6 +4,16 @@ bool is_sharing_violation(unsigned long error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+bool held_open(const std::wstring& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return is_sharing_violation(GetLastError());
+}
+
 unsigned long retry_sharing_violations(const std::function<unsigned long()>& attempt,
                                        const std::function<void()>& pause, int tries) {
     unsigned long error = attempt();
@@ -14,13 +24,23 @@ unsigned long retry_sharing_violations(const std::function<unsigned long()>& att
     return error;
 }
 
-unsigned long replace_file(const std::wstring& temp, const std::wstring& final) {
+unsigned long replace_file(const std::wstring& temp, const std::wstring& final,
+                           const std::function<void()>& pause) {
     return retry_sharing_violations(
         [&] {
-            return MoveFileExW(temp.c_str(), final.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                       ? DWORD{ERROR_SUCCESS}
-                       : GetLastError();
+            if (MoveFileExW(temp.c_str(), final.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return DWORD{ERROR_SUCCESS};
+            const DWORD error = GetLastError();
+            // A file open elsewhere makes the rename fail as a denied access
+            // (wine, and Windows when the holder shares its deletion).
+            if (error == ERROR_ACCESS_DENIED && (held_open(final) || held_open(temp)))
+                return DWORD{ERROR_SHARING_VIOLATION};
+            return error;
         },
-        [] { Sleep(SHARING_RETRY_PAUSE_MS); }, SHARING_RETRIES);
+        pause, SHARING_RETRIES);
+}
+
+void pause_for_sharing() {
+    Sleep(SHARING_RETRY_PAUSE_MS);
 }

@@ -19,6 +19,10 @@ constexpr int SHARING_RETRY_PAUSE_MS = 50;
 // True when `error` says that another program holds the file open.
 bool is_sharing_violation(unsigned long error);
 
+// True when another program holds the file `path` open, whatever it shares:
+// an open of it that shares nothing fails then.
+bool held_open(const std::wstring& path);
+
 // Runs `attempt`, which returns a Windows error code (0 for success), until it
 // succeeds or fails otherwise than by a sharing or lock violation, calling
 // `pause` between two tries, at most `tries` times. Returns the last code.
@@ -26,6 +30,10 @@ unsigned long retry_sharing_violations(const std::function<unsigned long()>& att
                                        const std::function<void()>& pause, int tries);
 
 // Renames `temp` over `final` and returns once the new name is on the disk,
-// waiting for a program that holds either file for a moment. Returns a
-// Windows error code.
-unsigned long replace_file(const std::wstring& temp, const std::wstring& final);
+// calling `pause` between tries while another program holds either file.
+// Returns a Windows error code: a sharing violation when one still holds it.
+unsigned long replace_file(const std::wstring& temp, const std::wstring& final,
+                           const std::function<void()>& pause);
+
+// Pauses between two tries of a replace.
+void pause_for_sharing();

@@ -52,18 +52,47 @@ TEST_F(OutputFileWin32, AReadOnlyFileIsRefusedBeforeWriting) {
     EXPECT_EQ(entries(), 1u);
 }
 
-// A file that another program keeps open without letting it be replaced would
-// make the run fail at its very end: refused before writing.
-TEST_F(OutputFileWin32, AFileHeldOpenElsewhereIsRefusedBeforeWriting) {
+// A file that another program keeps open would make the run fail at its very
+// end, whatever that program shares: refused before writing, in the tool's words.
+class OutputFileHeldOpen : public OutputFileWin32, public testing::WithParamInterface<DWORD> {};
+
+TEST_P(OutputFileHeldOpen, IsRefusedBeforeWriting) {
     write_old();
-    const HANDLE held = hold_old_file(FILE_SHARE_READ);
+    const HANDLE held = hold_old_file(GetParam());
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     OutputFile file(termination);
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     CloseHandle(held);
-    EXPECT_EQ(error, "Cannot replace " + target_text + ": the file is open in another program.");
+    EXPECT_EQ(error, target_text + " is open in another program: close it and run again.");
     EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, OutputFileHeldOpen,
+                         testing::Values(DWORD{FILE_SHARE_READ},
+                                         DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                                         DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                               FILE_SHARE_DELETE}));
+
+// A replace that another program holds up is tried again until it lets go,
+// whichever error the system gives for it.
+TEST_F(OutputFileWin32, AReplaceWaitsForAProgramThatLetsGo) {
+    write_old();
+    const fs::path temp_file = dir / "new";
+    std::ofstream(temp_file, std::ios::binary) << "new\n";
+    HANDLE held = hold_old_file(FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int pauses = 0;
+    const unsigned long result = replace_file(temp_file.native(), target.native(), [&] {
+        ++pauses;
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    });
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -80,7 +109,7 @@ TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     const bool committed = file.commit(&error);
     CloseHandle(held);
     EXPECT_FALSE(committed);
-    EXPECT_EQ(error.rfind("Cannot replace " + target_text + ": ", 0), 0u) << error;
+    EXPECT_EQ(error, target_text + " is open in another program: close it and run again.");
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
