@@ -16,22 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/output_file_posix.h"
 #include "platform/output_file.h"
-#include "platform/termination.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct OutputFilePosix : testing::Test {
-    size_t entries() const { return temp.entries(); }
-    void write_old() { std::ofstream(target) << "old\n"; }
-    TempDir temp;
-    fs::path dir = temp.path();
-    fs::path target = dir / "zadudo0.g";
-    Termination termination;
-};
 
 // A link is followed to the file it ends at, which is replaced where it is,
 // the temporary file and the lock file beside it; the links stay as they were.
@@ -69,7 +59,7 @@ TEST_P(OutputFileLinks, AreFollowedOrRefusedBeforeWriting) {
     ASSERT_TRUE(created) << error;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 3)
         << "the temporary file and the lock file are beside the file replaced";
-    EXPECT_TRUE(fs::exists(dir / "card" / "zadudo0.g.lock"));
+    EXPECT_TRUE(fs::exists(dir / "card" / ".zadudo0.g.visor-lock"));
     file.write("new\n", 4, &error);
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_TRUE(fs::is_symlink(target));
@@ -165,37 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OutputFileWriteFailure,
                          testing::Values(WriteFailureCase{"several_buffers", 200},
                                          WriteFailureCase{"less_than_one_buffer", 50}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// `text` as a regular expression that matches it alone.
-std::string literal(const std::string& text) {
-    std::string quoted;
-    for (const char c : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", c)) quoted += '\\';
-        quoted += c;
-    }
-    return quoted;
-}
-
-// Whether the tests that need two users can run: as root, a child drops to
-// nobody (65534); as anyone else there is no second user to be.
-bool two_users() {
-    return geteuid() == 0;
-}
-
-// In a child process: from now on, nobody.
-void become_nobody() {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(9);
-}
-
-std::string name_of_user(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
-}
-
-std::string name_of_group(gid_t gid) {
-    const group* entry = getgrgid(gid);
-    return entry ? entry->gr_name : std::to_string(gid);
-}
 
 // The new file keeps the old one's owner and group where the system allows it,
 // and the result says so where it does not.
@@ -310,7 +269,7 @@ TEST_F(OutputFilePosix, ANewFileThatCannotBeRemovedIsNamed) {
     EXPECT_EXIT(child(), testing::ExitedWithCode(1),
                 "^Cannot replace " + literal(target.native()) +
                     ": Permission denied; the new file could not be removed either and stays as " +
-                    literal(target.native()) + "\\.[0-9a-f]{8}\\.tmp\n$");
+                    literal((dir / ".zadudo0.g.visor-tmp-").native()) + "[0-9a-f]{8}\n$");
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(read_file(target), "old\n");
 }
@@ -407,7 +366,7 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_EQ(entries(), 5u) << "the killed run's lock file and temporary file";
-        ASSERT_TRUE(fs::exists(dir / "zadudo0.g.lock"));
+        ASSERT_TRUE(fs::exists(dir / ".zadudo0.g.visor-lock"));
     } else {
         ASSERT_TRUE(first->create(target, 0, &error)) << error;
     }

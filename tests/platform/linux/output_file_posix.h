@@ -1,0 +1,57 @@
+#pragma once
+
+// What the Linux tests of the output file share: a folder with a target in
+// it, and the means to run part of a test as another user.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/termination.h"
+#include "support/temp_dir.h"
+
+struct OutputFilePosix : testing::Test {
+    size_t entries() const { return temp.entries(); }
+    void write_old() { std::ofstream(target) << "old\n"; }
+    TempDir temp;
+    std::filesystem::path dir = temp.path();
+    std::filesystem::path target = dir / "zadudo0.g";
+    Termination termination;
+};
+
+// `text` as a regular expression that matches it alone.
+inline std::string literal(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c)) quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+// Whether the tests that need two users can run: as root, a child drops to
+// nobody (65534); as anyone else there is no second user to be.
+inline bool two_users() {
+    return geteuid() == 0;
+}
+
+// In a child process: from now on, nobody.
+inline void become_nobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(9);
+}
+
+inline std::string name_of_user(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+inline std::string name_of_group(gid_t gid) {
+    const group* entry = getgrgid(gid);
+    return entry ? entry->gr_name : std::to_string(gid);
+}
