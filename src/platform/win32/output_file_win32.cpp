@@ -1,6 +1,6 @@
-// The output file on Windows: what is checked before generating, the writes
-// and the commit. The links, what the new file keeps, the lock and the names
-// have files of their own.
+// The output file on Windows: where a path leads and how it is written, the
+// checks before generating, the writes and the commit. The links, what the new
+// file keeps, the lock and the names have files of their own.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,14 +9,13 @@
 #include "platform/win32/error_text.h"
 #include "platform/win32/file_security_win32.h"
 #include "platform/win32/links_win32.h"
-#include "platform/win32/output_lock_win32.h"
 #include "platform/win32/sharing_retry.h"
+#include "platform/win32/target_kind_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
 
-constexpr char IS_A_DIRECTORY[] = "Is a directory";
-constexpr wchar_t LOCK_SUFFIX[] = L".lock";
+constexpr char SEPARATORS[] = "/\\";
 
 // Why the existing file `path`, whose attributes are `attributes`, cannot be
 // replaced; ERROR_SUCCESS when it can.
@@ -43,28 +42,81 @@ std::string open_elsewhere(const std::string& path) {
     return path + " is open in another program: close it and run again.";
 }
 
-std::string describe(const char* what, const std::string& path, const std::string& reason) {
-    return std::string(what) + " " + path + ": " + reason;
+std::string describe(const char* what, const std::string& shown, const std::string& reason) {
+    return std::string(what) + " " + shown + ": " + reason;
 }
 
-std::string utf8(const std::filesystem::path& path) {
-    return utf8_from_wide(path.native());
+// Paths in messages: as the system names them, control characters escaped.
+std::string shown_path(const std::wstring& path) {
+    return escape_controls(utf8_from_wide(path));
+}
+
+// Where an output path leads, and what is there.
+struct Target {
+    std::wstring final;  // absolute, the end of any link
+    TargetKind kind = TargetKind::MISSING;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+};
+
+// Finds where `path` (shown as `shown`) leads and what is there. Refuses,
+// with `err` filled, a path that names no file, a drive that does not exist,
+// a device that cannot be opened, and a link that cannot be followed.
+bool find_target(const std::string& path, const std::string& shown, Target* target,
+                 std::string* err) {
+    if (!names_a_file(path, SEPARATORS)) {
+        *err = describe("Cannot create", shown, NOT_A_FILE_NAME);
+        return false;
+    }
+    const std::wstring wide_path = wide_from_utf8(path);
+    const std::wstring full = full_path(wide_path);
+    if (is_device_path(full)) {
+        target->final = full;
+        DWORD error = ERROR_SUCCESS;
+        target->kind = device_kind(full, &error);
+        if (error == ERROR_SUCCESS) return true;
+        *err = describe("Cannot create", shown,
+                        "it is the device " + shown_path(full) +
+                            ", which cannot be opened: " + error_text(error));
+        return false;
+    }
+    const std::wstring drive = missing_drive(full);
+    if (!drive.empty()) {
+        *err = describe("Cannot create", shown, "drive " + shown_path(drive) + " does not exist.");
+        return false;
+    }
+    std::string reason;
+    if (!follow_links(wide_path, &target->final, &reason)) {
+        *err = describe("Cannot create", shown, escape_controls(reason));
+        return false;
+    }
+    target->attributes = GetFileAttributesW(target->final.c_str());
+    target->kind = kind_at(target->final, target->attributes);
+    return true;
 }
 
 }  // namespace
 
 bool OutputFile::check_folder(const std::string& path, std::string* err) {
+    const std::string shown = escape_controls(path);
+    Target target;
+    if (!find_target(path, shown, &target, err)) return false;
+    std::string reason;
+    if (target_writing(target.kind, &reason) == TargetWriting::REFUSE) {
+        *err = describe("Cannot create", shown, reason);
+        return false;
+    }
+    if (is_device_path(target.final)) return true;
     const std::wstring folder = folder_of(full_path(wide_from_utf8(path)));
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
     const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-    if (path.find_first_of("\\/") == std::string::npos) {
-        *err = "Cannot create " + path + ": the current folder " + utf8_from_wide(folder) +
+    if (path.find_first_of(SEPARATORS) == std::string::npos) {
+        *err = "Cannot create " + shown + ": the current folder " + shown_path(folder) +
                " has been removed.";
     } else {
-        *err = "Cannot create a temporary file in " + utf8_from_wide(folder) + " for " + path +
-               ": " + error_text(error);
+        *err = "Cannot create a temporary file in " + shown_path(folder) + " for " + shown + ": " +
+               error_text(error);
     }
     return false;
 }
@@ -80,39 +132,29 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     remove_temporary();
     release_lock();
     notes_.clear();
+    direct_ = TargetKind::MISSING;
     path_ = path;
-    // What can be known before generating is checked now, not after 131 MB.
-    const std::wstring wide_path = wide_from_utf8(path);
-    std::wstring final_path;
-    std::string reason;
-    if (!follow_links(wide_path, &final_path, &reason)) {
-        *err = describe("Cannot create", path, reason);
-        return false;
-    }
+    // What can be known before generating is checked now, not after 131 MB,
+    // and a path that names no file is refused before anything is touched.
+    Target target;
+    if (!find_target(path, shown(), &target, err)) return false;
+    const std::wstring& final_path = target.final;
     folder_ = folder_of(final_path);
     name_ = std::filesystem::path(final_path).filename();
     absolute_path_ = utf8_from_wide(final_path);
-    const DWORD attributes = GetFileAttributesW(final_path.c_str());
-    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
-    if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *err = describe("Cannot create", path, IS_A_DIRECTORY);
+    std::string reason;
+    const TargetWriting writing = target_writing(target.kind, &reason);
+    if (writing == TargetWriting::REFUSE) {
+        *err = describe("Cannot create", shown(), reason);
         return false;
     }
-    HANDLE lock = INVALID_HANDLE_VALUE;
-    switch (take_lock(final_path + LOCK_SUFFIX, &lock)) {
-        case LockState::TAKEN:
-            lock_ = reinterpret_cast<intptr_t>(lock);
-            remove_leftovers();
-            break;
-        case LockState::HELD:
-            *err = "Cannot create " + path + ": another run is writing it.";
-            return false;
-        case LockState::NOT_TAKEN: break;
-    }
-    const DWORD error = replacing ? replace_error(final_path, attributes) : ERROR_SUCCESS;
+    if (writing == TargetWriting::DIRECT) return open_direct(absolute_path_, err);
+    if (!take_lock(err)) return false;
+    const bool replacing = target.kind == TargetKind::REGULAR;
+    const DWORD error = replacing ? replace_error(final_path, target.attributes) : ERROR_SUCCESS;
     if (error != ERROR_SUCCESS) {
-        *err = is_sharing_violation(error) ? open_elsewhere(path)
-                                           : describe("Cannot create", path, error_text(error));
+        *err = is_sharing_violation(error) ? open_elsewhere(shown())
+                                           : describe("Cannot create", shown(), error_text(error));
         release_lock();
         return false;
     }
@@ -121,14 +163,47 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         return false;
     }
     if (replacing) {
-        const std::string note =
-            keep_attributes(handle_of(file_), temp_path_.native(), final_path, attributes, path_);
+        const std::string note = keep_attributes(handle_of(file_), temp_path_.native(), final_path,
+                                                 target.attributes, shown());
         if (!note.empty()) notes_.push_back(note);
     }
     if (!check_room(expected_size, replacing, err)) {
         release_lock();
         return false;
     }
+    return true;
+}
+
+bool OutputFile::open_direct(const std::string& final_path, std::string* err) {
+    const HANDLE file = CreateFileW(wide_from_utf8(final_path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *err = describe("Cannot create", shown(), error_text(GetLastError()));
+        return false;
+    }
+    const TargetKind kind = kind_of_type(GetFileType(file));
+    std::string reason;
+    if (target_writing(kind, &reason) != TargetWriting::DIRECT) {
+        CloseHandle(file);
+        *err = describe("Cannot create", shown(), "it changed while the run started.");
+        return false;
+    }
+    direct_ = kind;
+    file_ = reinterpret_cast<intptr_t>(file);
+    used_ = 0;
+    write_error_.clear();
+    return true;
+}
+
+bool OutputFile::finish_direct(std::string* err) {
+    const bool closed = CloseHandle(handle_of(file_));
+    file_ = -1;
+    if (!closed) {
+        *err = describe("Cannot write", shown(), error_text(GetLastError()));
+        return false;
+    }
+    notes_.push_back(direct_write_note(escape_controls(absolute_path_), direct_));
     return true;
 }
 
@@ -150,7 +225,7 @@ bool OutputFile::flush_buffer(std::string* err) {
             written == 0) {
             const DWORD error =
                 written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-            write_error_ = describe("Cannot write", path_, error_text(error));
+            write_error_ = describe("Cannot write", shown(), error_text(error));
             *err = write_error_;
             return false;
         }
@@ -162,8 +237,9 @@ bool OutputFile::flush_buffer(std::string* err) {
 
 bool OutputFile::commit(std::string* err) {
     if (!write_out(err)) return false;
+    if (direct_ != TargetKind::MISSING) return finish_direct(err);
     if (!FlushFileBuffers(handle_of(file_))) {
-        *err = describe("Cannot write", path_, error_text(GetLastError()));
+        *err = describe("Cannot write", shown(), error_text(GetLastError()));
         remove_temporary();
         return false;
     }
@@ -176,9 +252,9 @@ bool OutputFile::commit(std::string* err) {
     const std::wstring final_path = (folder_ / name_).native();
     const DWORD error = replace_file(temp_path_.native(), final_path, pause_for_sharing);
     if (error != ERROR_SUCCESS) {
-        *err = is_sharing_violation(error) ? open_elsewhere(path_)
-                                           : describe("Cannot replace", path_, error_text(error));
-        const std::string kept = utf8(temp_path_);
+        *err = is_sharing_violation(error) ? open_elsewhere(shown())
+                                           : describe("Cannot replace", shown(), error_text(error));
+        const std::string kept = shown_path(temp_path_.native());
         if (!remove_temporary()) {
             *err += "; the new file could not be removed either and stays as " + kept;
             cleanup_.clear();

@@ -4,16 +4,20 @@
 
 #include <string>
 
-// The lock that keeps two runs from writing one file: a file beside it that
-// no one else may open, deleted when its handle closes, which the system does
-// however the process ends.
+// The lock that keeps two runs out of one output file: a file of the tool's
+// own name beside it that no one else may open, deleted when its handle
+// closes, which the system does however the process ends.
 
-enum class LockState {
-    TAKEN,
-    HELD,       // another run holds it
-    NOT_TAKEN,  // the folder cannot take the lock file: the temporary file's creation says why
+enum class LockResult {
+    HELD,  // this run holds it
+    BUSY,  // another run holds it
+    NONE,  // it cannot be taken, for the reason given
 };
 
-// Takes the lock of the file whose lock file is `lock_path`; its handle goes
-// to `lock` when TAKEN.
-LockState take_lock(const std::wstring& lock_path, HANDLE* lock);
+// Takes the lock file `lock` (shown in messages as `shown`), creating it, or
+// taking over one that no run holds; its handle goes to `handle` when HELD.
+// Nothing else at that name is opened through, followed or removed: a folder,
+// a link, a file that another program holds open or that cannot be opened
+// gives NONE, with what a note says in `why`.
+LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE* handle,
+                     std::string* why);

@@ -69,11 +69,10 @@ TEST_P(OutputFileHeldOpen, IsRefusedBeforeWriting) {
     EXPECT_EQ(entries(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sharing, OutputFileHeldOpen,
-                         testing::Values(DWORD{FILE_SHARE_READ},
-                                         DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
-                                         DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                               FILE_SHARE_DELETE}));
+INSTANTIATE_TEST_SUITE_P(
+    Sharing, OutputFileHeldOpen,
+    testing::Values(DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                    DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}));
 
 // A replace that another program holds up is tried again until it lets go,
 // whichever error the system gives for it.
@@ -113,6 +112,106 @@ TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
+
+// What names no file, a folder, a drive that does not exist and a device are
+// told apart before anything is touched: a device is written straight into,
+// the rest is refused. "@" stands for the test's folder.
+struct TargetCase {
+    const char* name;
+    const char* given;
+    const char* error;  // null: written straight into a character device
+};
+
+class OutputFileTargets : public OutputFileWin32, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(OutputFileTargets, AreWrittenDirectlyOrRefusedBeforeAnything) {
+    fs::create_directory(dir / "sub");
+    std::string given = GetParam().given;
+    if (given[0] == '@') given.replace(0, 1, path_text(dir));
+    if (given == "/dev/null" && GetFileAttributesW(L"Z:\\dev") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "not under wine";
+    OutputFile file(termination);
+    std::string error;
+    if (GetParam().error) {
+        std::string expected = GetParam().error;
+        if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, given);
+        EXPECT_FALSE(OutputFile::check_folder(given, &error));
+        EXPECT_EQ(error, expected);
+        EXPECT_FALSE(file.create(given, 0, &error));
+        EXPECT_EQ(error, expected);
+    } else {
+        EXPECT_TRUE(OutputFile::check_folder(given, &error)) << error;
+        ASSERT_TRUE(file.create(given, 0, &error)) << error;
+        EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
+        ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+        ASSERT_TRUE(file.commit(&error)) << error;
+        EXPECT_EQ(file.notes(), std::vector<std::string>{direct_write_note(
+                                    file.absolute_path(), TargetKind::CHARACTER_DEVICE)});
+    }
+    EXPECT_EQ(entries(), 1u) << "nothing beside the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputFileTargets,
+    testing::Values(
+        TargetCase{"folder_with_slash", "@/sub/",
+                   "Cannot create @: it names a folder, not a file."},
+        TargetCase{"folder_with_backslash", "@\\sub\\",
+                   "Cannot create @: it names a folder, not a file."},
+        TargetCase{"dot", "@\\sub\\.", "Cannot create @: it names a folder, not a file."},
+        TargetCase{"dot_dot", "@\\sub\\..", "Cannot create @: it names a folder, not a file."},
+        TargetCase{"folder", "@\\sub", "Cannot create @: Is a directory"},
+        TargetCase{"missing_drive", "q:b.g", "Cannot create q:b.g: drive Q: does not exist."},
+        TargetCase{"nul", "NUL", nullptr}, TargetCase{"nul_with_an_extension", "@\\nul.g", nullptr},
+        TargetCase{"device_path", "\\\\.\\NUL", nullptr},
+        TargetCase{"unix_device_under_wine", "/dev/null", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever holds the lock file's name, other than another run, is named in
+// the result, which goes on unlocked and leaves it as it was.
+struct LockCase {
+    const char* name;
+    bool folder;        // a folder at the lock file's name, else a file held open
+    const char* cause;  // "@" stands for the lock file's path
+};
+
+class OutputFileLockName : public OutputFileWin32, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(OutputFileLockName, TakenBySomethingElseIsNamed) {
+    write_old();
+    const fs::path lock = dir / ".zadudo0.g.visor-lock";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (GetParam().folder) {
+        fs::create_directory(lock);
+    } else {
+        std::ofstream(lock, std::ios::binary) << "theirs\n";
+        held = CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    OutputFile file(termination);
+    std::string error;
+    const bool created = file.create(target_text, 0, &error);
+    const bool committed = created && file.write("new\n", 4, &error) && file.commit(&error);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_TRUE(committed) << error;
+    std::string cause = GetParam().cause;
+    cause.replace(cause.find('@'), 1, path_text(lock));
+    EXPECT_EQ(file.notes(), std::vector<std::string>{not_locked_note(target_text, cause)});
+    EXPECT_EQ(read_file(target), "new\n");
+    if (GetParam().folder) {
+        EXPECT_TRUE(fs::is_directory(lock));
+    } else {
+        EXPECT_EQ(read_file(lock), "theirs\n");
+    }
+    EXPECT_EQ(entries(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, OutputFileLockName,
+    testing::Values(LockCase{"folder", true, "the name of its lock file, @, is taken by a folder"},
+                    LockCase{"held_open", false, "its lock file @ is open in another program"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The permissions (the DACL) of `path` as the system reads them back, in SDDL.
 std::string dacl_text(const fs::path& path) {
