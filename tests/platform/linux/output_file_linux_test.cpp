@@ -394,13 +394,14 @@ INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
                                          LockCase{"killed", "zadudo0.g", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whatever holds the lock file's name without being one (an empty file that
-// a link leads to is not) is left as it is: found there, the run goes on
-// unlocked; put there during the run, the run's end does not remove it.
+// Whatever holds the lock file's name other than a file is left as it is,
+// and the run goes on unlocked, saying so; a file there, even with content,
+// is locked and kept. Put there during the run, the run's end does not remove it.
 struct NotALockCase {
     const char* name;
     void (*make)(const fs::path& lock_path);
     bool during_the_run;
+    const char* unlocked;  // why the run went unlocked, @ for the folder; null: locked
 };
 
 class OutputFileNotALock : public OutputFilePosix,
@@ -408,12 +409,24 @@ class OutputFileNotALock : public OutputFilePosix,
 
 TEST_P(OutputFileNotALock, IsLeftAsItIs) {
     std::ofstream(dir / "empty.txt");
-    const fs::path lock_path = dir / "zadudo0.g.lock";
+    const fs::path lock_path = dir / ".zadudo0.g.visor-lock";
     if (!GetParam().during_the_run) GetParam().make(lock_path);
     OutputFile file(termination);
     std::string error;
     ASSERT_TRUE(file.create(target, 0, &error)) << error;
     if (GetParam().during_the_run) GetParam().make(lock_path);
+    std::vector<std::string> notes;
+    if (GetParam().unlocked) {
+        notes.push_back("Not locked: " + target.native() +
+                        " was written without the lock that keeps other runs out: " +
+                        with_folder(GetParam().unlocked, dir) + ".");
+    }
+    EXPECT_EQ(file.notes(), notes);
+    if (!GetParam().during_the_run) {
+        OutputFile second(termination);
+        EXPECT_EQ(second.create(target, 0, &error), GetParam().unlocked != nullptr)
+            << "a second run goes ahead exactly when the first is unlocked";
+    }
     const fs::file_type before = fs::symlink_status(lock_path).type();
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
     ASSERT_TRUE(file.commit(&error)) << error;
@@ -431,18 +444,88 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NotALockCase{"a_file_with_text",
                      [](const fs::path& lock_path) { std::ofstream(lock_path) << "notes\n"; },
-                     false},
+                     false, nullptr},
         NotALockCase{"a_link_to_an_empty_file",
                      [](const fs::path& lock_path) { fs::create_symlink("empty.txt", lock_path); },
-                     false},
+                     false,
+                     "the name of its lock file, @/.zadudo0.g.visor-lock, is taken by a link"},
         NotALockCase{"a_folder", [](const fs::path& lock_path) { fs::create_directory(lock_path); },
-                     false},
+                     false,
+                     "the name of its lock file, @/.zadudo0.g.visor-lock, is taken by a folder"},
+        NotALockCase{
+            "a_fifo",
+            [](const fs::path& lock_path) { ASSERT_EQ(mkfifo(lock_path.c_str(), 0666), 0); }, false,
+            "the name of its lock file, @/.zadudo0.g.visor-lock, is taken by a FIFO"},
         NotALockCase{"a_file_renamed_over_it_during_the_run",
                      [](const fs::path& lock_path) {
                          std::ofstream(lock_path.parent_path() / "notes") << "notes\n";
                          fs::rename(lock_path.parent_path() / "notes", lock_path);
                      },
-                     true}),
+                     true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The lock of another user's run: a run of nobody takes the lock file that a
+// killed run of root left, and removes that run's temporary file; a lock
+// file that nobody may not open is said, not passed over in silence.
+struct OtherUsersLockCase {
+    const char* name;
+    void (*left_by_root)(OutputFilePosix& test);
+    const char* note;  // what nobody's run says, @ for the folder
+};
+
+class OutputFileOtherUsersLock : public OutputFilePosix,
+                                 public testing::WithParamInterface<OtherUsersLockCase> {};
+
+TEST_P(OutputFileOtherUsersLock, IsTakenOrSaid) {
+    if (!two_users()) GTEST_SKIP() << "needs root, to make files of two users";
+    write_old();
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    GetParam().left_by_root(*this);
+    auto child = [&] {
+        become_nobody();
+        OutputFile file(termination);
+        std::string error;
+        if (!file.create(target, 0, &error) || !file.commit(&error)) {
+            std::fprintf(stderr, "failed: %s\n", error.c_str());
+            std::_Exit(1);
+        }
+        for (const std::string& note : file.notes()) std::fprintf(stderr, "%s\n", note.c_str());
+        std::_Exit(0);
+    };
+    const std::string note = with_folder(GetParam().note, dir);
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "^" + literal(note) + "\n$");
+    EXPECT_EQ(read_file(target), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, OutputFileOtherUsersLock,
+    testing::Values(
+        OtherUsersLockCase{"killed_run_of_root",
+                           [](OutputFilePosix& test) {
+                               const pid_t pid = fork();
+                               if (pid == 0) {
+                                   umask(077);
+                                   OutputFile killed(test.termination);
+                                   std::string ignored;
+                                   if (!killed.create(test.target, 0, &ignored)) std::_Exit(2);
+                                   raise(SIGKILL);
+                               }
+                               int status = 0;
+                               waitpid(pid, &status, 0);
+                               ASSERT_TRUE(WIFSIGNALED(status));
+                               ASSERT_EQ(test.entries(), 3u);
+                           },
+                           "Removed a temporary file (0 MB) that an earlier run left in @."},
+        OtherUsersLockCase{
+            "lock_file_only_root_may_read",
+            [](OutputFilePosix& test) {
+                const fs::path lock = test.dir / ".zadudo0.g.visor-lock";
+                std::ofstream{lock};
+                ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+            },
+            "Not locked: @/zadudo0.g was written without the lock that keeps other runs out: its "
+            "lock file @/.zadudo0.g.visor-lock cannot be opened: Permission denied."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,6 +35,13 @@ inline std::string literal(const std::string& text) {
     return quoted;
 }
 
+// `text` with each @ standing for the folder `dir`.
+inline std::string with_folder(std::string text, const std::filesystem::path& dir) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, dir.native());
+    return text;
+}
+
 // Whether the tests that need two users can run: as root, a child drops to
 // nobody (65534); as anyone else there is no second user to be.
 inline bool two_users() {
