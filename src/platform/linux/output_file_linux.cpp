@@ -107,14 +107,13 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         release_lock();
         return false;
     }
-    const std::string folder_text = escape_controls(folder_.native());
-    if (!check_folder_flags(descriptor(open_folder_), shown(), folder_text, err) ||
-        !open_temporary(err)) {
+    if (!open_temporary(err)) {
         release_lock();
         return false;
     }
-    if (replacing && (!check_replaceable(descriptor(open_folder_), name_.native(), shown(),
-                                         folder_text, old, folder_stat, err))) {
+    if (replacing &&
+        (!check_replaceable(descriptor(open_folder_), name_.native(), shown(),
+                            escape_controls(folder_.native()), old, folder_stat, err))) {
         remove_temporary();
         release_lock();
         return false;
@@ -149,7 +148,8 @@ bool OutputFile::open_folder(const std::string& final_path, struct stat* folder_
         *err = removed_folder(shown(), dir, folder_.native());
         return false;
     }
-    return true;
+    // Before the lock file is made: in such a folder it could not be removed.
+    return check_folder_flags(folder, shown(), escape_controls(folder_.native()), err);
 }
 
 bool OutputFile::take_lock(std::string* err) {

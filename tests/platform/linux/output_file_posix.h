@@ -7,12 +7,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/termination.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +37,13 @@ inline std::string literal(const std::string& text) {
     return quoted;
 }
 
+// `text` with each @ standing for the folder `dir`.
+inline std::string with_folder(std::string text, const std::filesystem::path& dir) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, dir.native());
+    return text;
+}
+
 // Whether the tests that need two users can run: as root, a child drops to
 // nobody (65534); as anyone else there is no second user to be.
 inline bool two_users() {
@@ -54,4 +63,20 @@ inline std::string name_of_user(uid_t uid) {
 inline std::string name_of_group(gid_t gid) {
     const group* entry = getgrgid(gid);
     return entry ? entry->gr_name : std::to_string(gid);
+}
+
+// In a child process: a run into `target` that writes nothing, as nobody when
+// `as_nobody`; its notes on standard error, one a line, and exit code 0, or
+// "failed: " and the error, and exit code 1.
+[[noreturn]] inline void run_and_tell(Termination& termination, const std::filesystem::path& target,
+                                      bool as_nobody) {
+    if (as_nobody) become_nobody();
+    OutputFile file(termination);
+    std::string error;
+    if (!file.create(target, 0, &error) || !file.commit(&error)) {
+        std::fprintf(stderr, "failed: %s\n", error.c_str());
+        std::_Exit(1);
+    }
+    for (const std::string& note : file.notes()) std::fprintf(stderr, "%s\n", note.c_str());
+    std::_Exit(0);
 }

@@ -67,12 +67,6 @@ struct TargetCase {
     std::string said;  // the refusal after "Cannot create <path>: ", or the note; @ is the folder
 };
 
-std::string with_folder(std::string text, const fs::path& dir) {
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
-        text.replace(at, 1, dir.native());
-    return text;
-}
-
 // A folder with files of the user's that look like the tool's, and one of the
 // tool's own that a killed run into "sub" would have left.
 bool make_folder(const fs::path& dir) {
