@@ -231,19 +231,21 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
     }
     if (!command.problem.empty()) {
         // One line for what is wrong, then the usage lines. A value goes out as
-        // it came, in whatever encoding the shell gave it; the rest is the tool's text.
+        // it came, in the system's encoding (a Windows console gets its
+        // characters); the rest is the tool's text.
         if (!command.option.empty()) {
-            std::fprintf(err, "visor: %s %s: ", command.option.c_str(),
-                         escape_controls(command.refused).c_str());
+            put_terminal_text(
+                "visor: " + command.option + " " + escape_controls(command.refused) + ": ", err);
         }
         put(command.problem + "\n\n", err);
         const std::string usage = usage_text();
         put(usage.substr(0, usage.find("\n\n") + 1), err);
         return EXIT_BAD_ARGUMENTS;
     }
-    // The argument as it came, in whatever encoding the shell gave it.
-    std::fprintf(err, "visor: argument non reconnu / unknown argument: '%s'\n\n",
-                 escape_controls(command.refused).c_str());
+    // The argument as it came, in the system's encoding.
+    put_terminal_text("visor: argument non reconnu / unknown argument: '" +
+                          escape_controls(command.refused) + "'\n\n",
+                      err);
     put(usage_text(), err);
     return EXIT_BAD_ARGUMENTS;
 }
