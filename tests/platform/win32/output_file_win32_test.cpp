@@ -167,6 +167,19 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"unix_device_under_wine", "/dev/null", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name as long as the systems allow still gets a temporary and a lock file
+// of its own beside it, shortened.
+TEST_F(OutputFileWin32, ANameOfTheLongestLengthIsWritten) {
+    const fs::path longest = dir / std::string(MAX_NAME_BYTES, 'a');
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(path_text(longest), 0, &error)) << error;
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(longest), "new\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
 // Whatever holds the lock file's name, other than another run, is named in
 // the result, which goes on unlocked and leaves it as it was.
 struct LockCase {
