@@ -133,8 +133,12 @@ TEST_P(OutputFileTargets, AreWrittenDirectlyOrRefusedBeforeAnything) {
     OutputFile file(termination);
     std::string error;
     if (GetParam().error) {
+        // "@" stands for the path given, "#" for its folder, as messages show them.
         std::string expected = GetParam().error;
-        if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, given);
+        const std::string shown = escape_controls(given);
+        if (expected.find('#') != std::string::npos)
+            expected.replace(expected.find('#'), 1, shown.substr(0, shown.rfind('\\')));
+        if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, shown);
         EXPECT_FALSE(OutputFile::check_folder(given, &error));
         EXPECT_EQ(error, expected);
         EXPECT_FALSE(file.create(given, 0, &error));
@@ -162,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"dot_dot", "@\\sub\\..", "Cannot create @: it names a folder, not a file."},
         TargetCase{"folder", "@\\sub", "Cannot create @: Is a directory"},
         TargetCase{"missing_drive", "q:b.g", "Cannot create q:b.g: drive Q: does not exist."},
+        TargetCase{"control_characters", "@\\no\x1b]0;t\x07\\x.g",
+                   "Cannot create a temporary file in # for @: Invalid argument"},
         TargetCase{"nul", "NUL", nullptr}, TargetCase{"nul_with_an_extension", "@\\nul.g", nullptr},
         TargetCase{"device_path", "\\\\.\\NUL", nullptr},
         TargetCase{"unix_device_under_wine", "/dev/null", nullptr}),
