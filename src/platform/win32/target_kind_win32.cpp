@@ -29,7 +29,11 @@ TargetKind kind_of_type(DWORD type) {
 }
 
 TargetKind device_kind(const std::wstring& full, DWORD* error) {
-    const HANDLE handle = open_to_look(full);
+    HANDLE handle = open_to_look(full);
+    // CON opens only for reading or writing: which of the two it is depends on that.
+    if (handle == INVALID_HANDLE_VALUE)
+        handle = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *error = GetLastError();
         return TargetKind::OTHER;

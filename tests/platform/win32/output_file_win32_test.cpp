@@ -20,6 +20,7 @@
 #include "platform/termination.h"
 #include "platform/win32/console_control.h"
 #include "platform/win32/sharing_retry.h"
+#include "support/pseudo_console.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,21 @@ TEST_F(OutputFileWin32, ANameOfTheLongestLengthIsWritten) {
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_EQ(read_file(longest), "new\n");
     EXPECT_EQ(entries(), 1u);
+}
+
+// CON, in a console, is its screen: written straight into as well.
+TEST(OutputFileConsole, ConIsWrittenStraightInto) {
+    PseudoConsole pseudo;
+    ASSERT_TRUE(pseudo.ready());
+    Termination termination;
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create("CON", 0, &error)) << error;
+    EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
+    ASSERT_TRUE(file.write("G1\r\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(file.notes(), std::vector<std::string>{direct_write_note(
+                                file.absolute_path(), TargetKind::CHARACTER_DEVICE)});
 }
 
 // Whatever holds the lock file's name, other than another run, is named in
