@@ -54,17 +54,17 @@ rm "$RUN/zadudo0.g" "$RUN/loop"
 echo "previous print" > "$CARD/zadudo0.g"
 ln -s ../card/zadudo0.g "$RUN/zadudo0.g"
 echo "theirs" > "$CARD/theirs"
-ln -s ../card/theirs "$RUN/.zadudo0.g.visor-lock"
+ln -s theirs "$CARD/.zadudo0.g.visor-lock"  # beside the file the link ends at
 run
 [ "$code" = 0 ] || fail "through a link: exit code $code: $(cat "$WORK/err")"
 [ -L "$RUN/zadudo0.g" ] || fail "the link was replaced: $(ls -lA "$RUN")"
 [ "$(readlink "$RUN/zadudo0.g")" = ../card/zadudo0.g ] || fail "the link changed"
-[ "$(ls -A "$RUN" | tr '\n' ' ')" = ".zadudo0.g.visor-lock zadudo0.g " ] \
-    || fail "in the run folder: $(ls -A "$RUN")"
-[ "$(readlink "$RUN/.zadudo0.g.visor-lock")" = ../card/theirs ] || fail "the lock's link changed"
-[ "$(ls -A "$CARD" | tr '\n' ' ')" = "theirs zadudo0.g " ] || fail "in the card: $(ls -A "$CARD")"
+[ "$(ls -A "$RUN")" = zadudo0.g ] || fail "in the run folder: $(ls -A "$RUN")"
+[ "$(readlink "$CARD/.zadudo0.g.visor-lock")" = theirs ] || fail "the lock's link changed"
+[ "$(ls -A "$CARD" | tr '\n' ' ')" = ".zadudo0.g.visor-lock theirs zadudo0.g " ] \
+    || fail "in the card: $(ls -A "$CARD")"
 [ "$(cat "$CARD/theirs")" = theirs ] || fail "the file at the lock's link changed"
-grep -qF "Not locked: zadudo0.g was written without the lock that keeps other runs out: the name of its lock file, $(windows_path "$RUN/.zadudo0.g.visor-lock"), is taken by a link." "$WORK/out" \
+grep -qF "Not locked: zadudo0.g was written without the lock that keeps other runs out: the name of its lock file, $(windows_path "$CARD/.zadudo0.g.visor-lock"), is taken by a link." "$WORK/out" \
     || fail "no note of the lock: $(cat "$WORK/out")"
 [ "$(sed -n 2p "$CARD/zadudo0.g")" = "; With z_start: 0 heat temp: 210 speed: 300" ] \
     || fail "the card's file is not the new one: $(head -2 "$CARD/zadudo0.g")"
