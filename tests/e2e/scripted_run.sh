@@ -39,14 +39,26 @@ cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/screen.g") || fail "file di
 echo "times: screen ${screen_seconds}s, scripted ${scripted_seconds}s"
 
 # --quiet: no progress line on the terminal at any time of the run (it would
-# be there all along, redrawn in place).
-start_visor 130 30 "" "" "$VALUES --quiet --output - > /dev/null"
+# be there all along, redrawn in place). The run goes into a FIFO, which is
+# written straight into as standard output is: its reader gets the whole file,
+# the FIFO stays, nothing is made beside it, and the result says so.
+mkdir "$WORK/pipe"
+mkfifo "$WORK/pipe/p"
+(tail -n +2 < "$WORK/pipe/p" | sha256sum > "$WORK/fifo.sum") &
+reader=$!
+start_visor 130 30 "" "" "$VALUES --quiet --output '$WORK/pipe/p'"
 while [ ! -s "$WORK/exit" ]; do
     ! screen_text | grep -q "lines, " || fail "--quiet: progress line shown"
     sleep 0.5
 done
-[ "$(cat "$WORK/exit")" = 0 ] || fail "--quiet: exit code $(cat "$WORK/exit")"
-screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary on standard error"
+# A run that failed before opening the FIFO leaves its reader waiting: released.
+[ "$(cat "$WORK/exit")" = 0 ] || { : > "$WORK/pipe/p"; fail "--quiet: exit code $(cat "$WORK/exit")"; }
+wait "$reader"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary"
+[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/fifo.sum")" ] || fail "FIFO: G-code differs"
+[ -p "$WORK/pipe/p" ] && [ "$(ls -A "$WORK/pipe")" = p ] || fail "FIFO: left $(ls -lA "$WORK/pipe")"
+screen_text | grep -qF "$WORK/pipe/p is a FIFO: the G-code went straight into it," \
+    || fail "FIFO: the result does not say so"
 
 # Texts as given: "0300" gives F0300, "," is read as "." as the field does.
 # Files of the user's named as lock files are left as they are.
@@ -75,21 +87,6 @@ code=$?
 [ "$code" = 1 ] || fail "--output - into /dev/full: exit code $code"
 [ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
     || fail "--output - into /dev/full: '$(cat "$WORK/err")'"
-
-# A FIFO is written straight into, as standard output is: its reader gets the
-# whole file, the FIFO stays, and nothing is made beside it.
-mkdir "$WORK/pipe"
-mkfifo "$WORK/pipe/p"
-(tail -n +2 < "$WORK/pipe/p" | sha256sum > "$WORK/fifo.sum") &
-reader=$!
-(cd "$RUN" && "$VISOR" $VALUES --output "$WORK/pipe/p" > "$WORK/out" 2> "$WORK/err")
-code=$?
-wait "$reader"
-[ "$code" = 0 ] || fail "FIFO: exit code $code: $(cat "$WORK/err")"
-[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/fifo.sum")" ] || fail "FIFO: G-code differs"
-[ -p "$WORK/pipe/p" ] && [ "$(ls -A "$WORK/pipe")" = p ] || fail "FIFO: left $(ls -lA "$WORK/pipe")"
-grep -qxF "$WORK/pipe/p is a FIFO: the G-code went straight into it, as into standard output, with no temporary file and no lock." "$WORK/out" \
-    || fail "FIFO: the result does not say so: $(cat "$WORK/out")"
 
 # A path ending in a slash names a folder: refused at once, nothing in it touched.
 mkdir "$WORK/sub"

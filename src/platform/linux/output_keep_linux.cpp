@@ -164,7 +164,13 @@ std::string keep_attributes(int dir, const std::string& name, int fd, const std:
     }
     // The old file read through a descriptor where it may be read, else by
     // its name within the open folder: neither needs its content.
-    const int source = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int source = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (source >= 0 && (::fstat(source, &opened) != 0 || opened.st_dev != old.st_dev ||
+                        opened.st_ino != old.st_ino)) {
+        ::close(source);  // replaced since it was looked at: the name says the rest
+        source = -1;
+    }
     const std::string source_path =
         source >= 0 ? shown : "/proc/self/fd/" + std::to_string(dir) + "/" + name;
     add_sentence(&note, copy_acl_and_attributes(source, source_path, fd, shown, old.st_mode));
