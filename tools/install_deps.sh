@@ -26,6 +26,10 @@ BUILD_PACKAGES=(
     libncurses-dev:/usr/include/ncursesw/curses.h
     # The command-line parser, header-only: the Windows cross build uses it too.
     libcli11-dev:/usr/include/CLI/CLI.hpp
+    # What a replaced output file keeps: its access control list and its
+    # extended attributes.
+    libacl1-dev:/usr/include/acl/libacl.h
+    libattr1-dev:/usr/include/attr/libattr.h
 )
 # The Debian package: cpack's DEB generator needs file, and dpkg-shlibdeps for
 # the libraries the tool depends on.

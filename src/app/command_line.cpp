@@ -6,6 +6,7 @@
 
 #include "console/entry_fields.h"
 #include "console/number_field.h"
+#include "platform/output_target.h"
 #include "platform/terminal_text.h"
 #include "visor_version.h"
 
@@ -153,10 +154,25 @@ struct ValueOption {
 constexpr ValueOption VALUE_OPTIONS[] = {
     {"--z-start", FIELD_Z_START}, {"--temperature", FIELD_HEAT_TEMP}, {"--speed", FIELD_SPEED}};
 
+const char EMPTY_OUTPUT[] = "visor: --output: chemin vide / empty path";
+
 // "--help=1" and the like: a flag given a value.
 bool flag_with_value(const char* argument) {
     return std::strncmp(argument, "--help=", 7) == 0 ||
            std::strncmp(argument, "--version=", 10) == 0;
+}
+
+// The problem with "--z-start=" and the like, an option given an empty value
+// after "=", which the parser would take as wanting the next argument; empty
+// when there is none.
+std::string empty_after_equals(const char* argument) {
+    const std::string text = argument;
+    if (text == "--output=") return EMPTY_OUTPUT;
+    for (const ValueOption& option : VALUE_OPTIONS) {
+        if (text == std::string(option.name) + "=")
+            return std::string("visor: ") + option.name + ": valeur vide / empty value";
+    }
+    return "";
 }
 
 }  // namespace
@@ -165,6 +181,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (argc <= 1) return {};
     for (int i = 1; i < argc; ++i) {
         if (flag_with_value(argv[i])) return refusal(argv[i]);
+        const std::string empty = empty_after_equals(argv[i]);
+        if (!empty.empty()) return refusal("", empty);
     }
     CLI::App app;
     app.set_help_flag();  // the tool's own bilingual text, and "--help --help"
@@ -190,7 +208,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // A value option without its value, or one given twice.
-        return refusal("", std::string("visor: ") + error.what());
+        return refusal("", std::string("visor: ") + escape_controls(error.what()));
     }
     if (!app.remaining().empty()) return refusal(app.remaining().front());
     for (int i = 0; i < 3; ++i) given[i] = value_options[i]->count() > 0;
@@ -233,7 +251,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
     }
     if (output_option->count() > 0) {
-        if (output.empty()) return refusal("", "visor: --output: chemin vide / empty path");
+        if (output.empty()) return refusal("", EMPTY_OUTPUT);
         command.output_path = output;
     }
     command.quiet = quiet;
@@ -258,18 +276,21 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
     }
     if (!command.problem.empty()) {
         // One line for what is wrong, then the usage lines. A value goes out as
-        // it came, in whatever encoding the shell gave it; the rest is the tool's text.
+        // it came, in the system's encoding (a Windows console gets its
+        // characters); the rest is the tool's text.
         if (!command.option.empty()) {
-            std::fprintf(err, "visor: %s %s: ", command.option.c_str(), command.refused.c_str());
+            put_terminal_text(
+                "visor: " + command.option + " " + escape_controls(command.refused) + ": ", err);
         }
         put(command.problem + "\n\n", err);
         const std::string usage = usage_text();
         put(usage.substr(0, usage.find("\n\n") + 1), err);
         return EXIT_BAD_ARGUMENTS;
     }
-    // The argument as it came, in whatever encoding the shell gave it.
-    std::fprintf(err, "visor: argument non reconnu / unknown argument: '%s'\n\n",
-                 command.refused.c_str());
+    // The argument as it came, in the system's encoding.
+    put_terminal_text("visor: argument non reconnu / unknown argument: '" +
+                          escape_controls(command.refused) + "'\n\n",
+                      err);
     put(usage_text(), err);
     return EXIT_BAD_ARGUMENTS;
 }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Console> console = open_terminal_console(termination, &refusal);
     if (!console) {
         const std::string message = no_console_message(refusal);
-        std::fputs(message.c_str(), stdout);
+        put_terminal_text(message, stdout);
         std::fflush(stdout);
         // Written into a file or a pipe, it would reach nobody.
         if (!refusal.output_is_console) std::fputs(message.c_str(), stderr);

@@ -1,8 +1,10 @@
 #include "app/main_flow.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/print_summary.h"
 #include "console/layout.h"
@@ -11,6 +13,7 @@
 #include "gcode/file_size.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
+#include "platform/output_target.h"
 #include "platform/terminal_text.h"
 #include "platform/thread.h"
 
@@ -50,6 +53,14 @@ bool run_screen_cycle(Console& console, EntryTexts& texts) {
 
 FlowResult failure(const std::string& message) {
     return {1, message + "\n", {}, {}, {}};
+}
+
+// Why standard output took no more, from errno just after the failure: the C
+// library's words, English in a scripted run, whose messages stay in the "C" locale.
+std::string standard_output_failure() {
+    const int error_number = errno;
+    if (error_number == 0) return "Cannot write to standard output.";
+    return "Cannot write to standard output: " + std::generic_category().message(error_number);
 }
 
 // The received lines go to the screen's progress bar and echo row.
@@ -101,8 +112,9 @@ class StreamReceiver : public ViewedReceiver {
 public:
     StreamReceiver(ProgressView& view, std::FILE* stream) : ViewedReceiver(view), stream_(stream) {}
     bool write(const char* bytes, size_t length, std::string* err) override {
+        errno = 0;
         if (std::fwrite(bytes, 1, length, stream_) == length) return true;
-        *err = "Cannot write to standard output.";
+        *err = standard_output_failure();
         return false;
     }
 
@@ -137,7 +149,7 @@ std::string no_console_message(const ConsoleRefusal& refusal) {
 std::string result_text(const FlowResult& result) {
     std::string text = result.message;
     if (!result.written_path.empty())
-        text += terminal_text(WRITTEN_LABEL) + result.written_path + "\n";
+        text += terminal_text(WRITTEN_LABEL) + escape_controls(result.written_path) + "\n";
     for (const std::string& note : result.notes) text += note + "\n";
     for (const std::string& line : result.summary) text += terminal_text(line) + "\n";
     return text;
@@ -154,7 +166,8 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
     if (settings.output_path == "-") {
         StreamReceiver receiver(view, settings.stream);
         if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
-        if (std::fflush(settings.stream) != 0) return failure("Cannot write to standard output.");
+        errno = 0;
+        if (std::fflush(settings.stream) != 0) return failure(standard_output_failure());
         return {0, "", "", {summary.begin(), summary.end()}, {}};
     }
     OutputFile file(termination);

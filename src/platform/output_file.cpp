@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/output_target.h"
+
 namespace {
 
 uint64_t megabytes_up(uint64_t bytes) {
@@ -14,6 +16,10 @@ uint64_t megabytes_up(uint64_t bytes) {
 
 }  // namespace
 
+std::string OutputFile::shown() const {
+    return escape_controls(path_);
+}
+
 OutputFile::~OutputFile() {
     remove_temporary();
     release_lock();
@@ -21,7 +27,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::write(const char* data, size_t length, std::string* err) {
     if (file_ == -1 || !write_error_.empty()) {
-        *err = file_ == -1 ? "No file to write: " + path_ : write_error_;
+        *err = file_ == -1 ? "No file to write: " + shown() : write_error_;
         return false;
     }
     while (length > 0) {
@@ -37,7 +43,7 @@ bool OutputFile::write(const char* data, size_t length, std::string* err) {
 
 bool OutputFile::write_out(std::string* err) {
     if (file_ == -1) {
-        *err = "No file to complete: " + path_;
+        *err = "No file to complete: " + shown();
         return false;
     }
     if (!write_error_.empty()) {
@@ -66,7 +72,7 @@ bool OutputFile::is_temporary_name(const std::string& candidate, const std::stri
 void OutputFile::note_removed(int count, uint64_t bytes) {
     if (count == 0) return;
     const std::u8string folder = folder_.u8string();
-    const std::string where(folder.begin(), folder.end());
+    const std::string where = escape_controls(std::string(folder.begin(), folder.end()));
     const std::string size = std::to_string(megabytes_up(bytes)) + " MB";
     notes_.push_back(count == 1 ? "Removed a temporary file (" + size +
                                       ") that an earlier run left in " + where + "."
@@ -78,7 +84,7 @@ bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, boo
                                  std::string* err) {
     const std::string needed = std::to_string(megabytes_up(expected_size));
     const std::string free_text = std::to_string(available / 1000000);
-    *err = "Not enough free space for " + path_ + ": " +
+    *err = "Not enough free space for " + shown() + ": " +
            (replacing ? "the new file (" + needed +
                             " MB) is written beside the current one until it replaces it,"
                       : needed + " MB are needed,") +

@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_target.h"
 #include "platform/termination.h"
+
+struct stat;
 
 // A file written under a temporary name beside its final path and put in place
 // only when complete, so that a failed or interrupted run never leaves a
-// truncated file and never destroys the previous one. While a run writes it,
-// the file is locked against other runs by a lock file beside it, named after
-// it with ".lock" added: on Linux an flock on that file, on Windows a file that
-// no one else may open. The system drops either when the process ends, however
-// it ends; a lock file that a killed run left is taken over by the next run.
+// truncated file and never destroys the previous one; a FIFO or a character
+// device is written straight into instead (output_target.h says which target
+// is written how, and names the tool's own files). While a run writes a file,
+// it is locked against other runs by a lock file beside it: on Linux an flock
+// on that file, on Windows a file that no one else may open. The system drops
+// either when the process ends, however it ends; a lock file that a killed run
+// left is taken over by the next run.
 class OutputFile {
 public:
     // `termination` removes the temporary file if the run is ended from outside.
@@ -31,28 +36,49 @@ public:
 
     // Takes the lock, removes what earlier runs of the same file left behind,
     // creates the temporary file and checks, before anything is written, what
-    // would make the run fail: another run writes the file, `path` is a folder,
-    // a dangling link or a link to a folder, a file that cannot be written or
-    // replaced, its folder cannot be written, or the file system has no room
-    // for `expected_size` more bytes. A symbolic link is followed: the file it
-    // ends at is the one replaced. On failure fills `err` and returns false.
+    // would make the run fail: `path` names no file (it ends with a separator,
+    // "." or ".."), another run writes the file, `path` is a folder or
+    // something else the tool does not write into, a dangling link or a link
+    // to a folder, a file that cannot be written or replaced, its folder
+    // cannot be written, or the file system has no room for `expected_size`
+    // more bytes. A symbolic link is followed: the file it ends at is the one
+    // replaced. A FIFO or a character device is opened to be written straight
+    // into, with no temporary file and no lock. On failure fills `err`
+    // (control characters escaped) and returns false.
     bool create(const std::string& path, uint64_t expected_size, std::string* err);
     // Appends bytes (buffered). On failure, now or at an earlier write, fills
     // `err` and returns false.
     bool write(const char* data, size_t length, std::string* err);
     // Writes out the buffer, syncs the file, renames it over the final path,
-    // syncs the directory and drops the lock. On failure fills `err`, removes
-    // the temporary file (or says where it stays) and returns false.
+    // syncs the directory and drops the lock; for a FIFO or a device, writes
+    // out the buffer and closes it. On failure fills `err`, removes the
+    // temporary file (or says where it stays) and returns false.
     bool commit(std::string* err);
     // The final path made absolute, for messages: where the file goes once
     // created, where it is once committed.
     const std::string& absolute_path() const { return absolute_path_; }
     // What the result tells besides the file, one line each without a line
-    // feed: the temporary files of earlier runs removed, an owner or group of
-    // the previous file that the new one could not keep.
+    // feed, control characters escaped: the temporary files of earlier runs
+    // removed, what of the previous file the new one could not keep, a run
+    // that went unlocked, a target written straight into.
     const std::vector<std::string>& notes() const { return notes_; }
+    // What a FIFO or a device written straight into is; MISSING for a file
+    // written under a temporary name.
+    TargetKind direct() const { return direct_; }
 
 private:
+    // The path as given, with its control characters escaped: for messages.
+    std::string shown() const;
+    // Opens the folder of `final_path` into open_folder_ and fills
+    // `folder_stat` (Linux). On failure fills `err` and returns false.
+    bool open_folder(const std::string& final_path, struct stat* folder_stat, std::string* err);
+    // Takes the lock and removes the leftovers under it, or notes that the
+    // run goes unlocked; false, with `err` filled, when another run holds it.
+    bool take_lock(std::string* err);
+    // Opens the FIFO or device `final_path` to write straight into it.
+    bool open_direct(const std::string& final_path, std::string* err);
+    // The commit of a direct write: closes the target and notes how it was written.
+    bool finish_direct(std::string* err);
     bool open_temporary(std::string* err);
     bool check_room(uint64_t expected_size, bool replacing, std::string* err);
     // Fills `err` with why `expected_size` bytes do not fit in `available`,
@@ -64,7 +90,8 @@ private:
     // earlier write, fills `err`, removes the temporary file and returns false.
     bool write_out(std::string* err);
     // True when `candidate` is the name of a temporary file for the file named
-    // `name`: the name, a dot, 8 hexadecimal digits and ".tmp".
+    // `name` in the Windows build's older form: the name, a dot, 8 hexadecimal
+    // digits and ".tmp". The Linux build uses ::is_temporary_name.
     static bool is_temporary_name(const std::string& candidate, const std::string& name);
     // Removes the temporary files that earlier runs of the same file left in
     // its folder, and notes it; under the lock, none is a live run's.
@@ -104,6 +131,7 @@ private:
     std::vector<std::string> notes_;
     // The open temporary file, a descriptor on Linux and a handle on Windows; -1 when none.
     intptr_t file_ = -1;
+    TargetKind direct_ = TargetKind::MISSING;
     size_t used_ = 0;
     std::string write_error_;
     std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(BUFFER_SIZE);

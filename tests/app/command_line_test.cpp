@@ -268,6 +268,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"empty_output",
                     {VALUES("0", "210", "300"), "--output", ""},
                     "visor: --output: chemin vide / empty path"},
+        RefusedCase{"empty_output_after_equals",
+                    {VALUES("0", "210", "300"), "--output="},
+                    "visor: --output: chemin vide / empty path"},
+        RefusedCase{"empty_height_after_equals",
+                    {"--z-start=", "--temperature", "210", "--speed", "300"},
+                    "visor: --z-start: valeur vide / empty value"},
+        RefusedCase{"empty_speed_after_equals",
+                    {"--z-start", "0", "--temperature", "210", "--speed="},
+                    "visor: --speed: valeur vide / empty value"},
+        RefusedCase{"control_characters_in_a_value",
+                    {VALUES("\x1b]0;pwned\a", "210", "300")},
+                    "visor: --z-start \\e]0;pwned\\x07: seuls les chiffres, \"-\", \".\" et "
+                    "\",\" sont admis"},
         RefusedCase{"bed_centre_one_number", {"--bed-centre", "110"}, BED_FORMAT("110")},
         RefusedCase{"bed_centre_semicolon", {"--bed-centre", "110;110"}, BED_FORMAT("110;110")},
         RefusedCase{
@@ -389,6 +402,14 @@ TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage)
     EXPECT_EQ(a.out, "");
     EXPECT_EQ(a.err, "visor: argument non reconnu / unknown argument: '--vers\xC3\xAF'\n\n" +
                          answer(command_of(CommandAction::HELP, "")).out);
+}
+
+// An argument with control characters goes out with them escaped, so that it
+// cannot act on the terminal.
+TEST_F(AnswerCommandLine, ControlCharactersInAnArgumentAreEscaped) {
+    const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--x\x1b]0;pwned\a"));
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')),
+              "visor: argument non reconnu / unknown argument: '--x\\e]0;pwned\\x07'");
 }
 
 }  // namespace

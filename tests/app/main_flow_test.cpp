@@ -283,7 +283,7 @@ TEST_F(MainFlow, AnInterruptAtTheFinalWaitEndsItAsAKeyDoes) {
 // it and says so.
 TEST_F(MainFlow, ATemporaryFileThatAKilledRunLeftIsRemovedAndReported) {
     write_old();
-    std::ofstream(dir / "zadudo0.g.0123abcd.tmp", std::ios::binary) << "partial";
+    std::ofstream(dir / ".zadudo0.g.visor-tmp-0123abcd", std::ios::binary) << "partial";
     type_valid_entries();
     ScriptedGenerator g;
     g.lines = {"G90\n"};
@@ -456,6 +456,27 @@ TEST_F(ScriptedFlow, StandardOutputGetsTheLinesAndNoFileIsMade) {
     std::fclose(stream);
     EXPECT_STREQ(text, "G90\nM104 S0210\n");
     EXPECT_EQ(entries(), 0u);
+}
+
+// A standard output that takes nothing more: said with the system's reason.
+TEST_F(ScriptedFlow, StandardOutputThatCannotBeWrittenSaysWhy) {
+    settings.output_path = "-";
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full on this system";
+    settings.stream = full;
+    ScriptedGenerator g;
+    g.lines = {"G90\n"};
+    FlowResult result = run_scripted(g);
+    std::fclose(full);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.message, "Cannot write to standard output: No space left on device\n");
+}
+
+// The path written goes on the terminal with its control characters escaped.
+TEST(ResultText, ControlCharactersInThePathWrittenAreEscaped) {
+    FlowResult result;
+    result.written_path = "/x\x1b]0;pwned\a/zadudo0.g";
+    EXPECT_EQ(result_text(result), terminal_text(WRITTEN_LABEL) + "/x\\e]0;pwned\\x07/zadudo0.g\n");
 }
 
 TEST_F(ScriptedFlow, AFolderThatIsGoneIsRefusedBeforeGenerating) {

@@ -66,6 +66,11 @@ run --z-start 0 --temperature 169 --speed 300
     || fail "refused value: '$(head -1 "$WORK/err")'"
 sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
     || fail "refused value: no usage line"
+# An empty value after "=": the option named, not the next argument taken for it.
+run --z-start= --temperature 210 --speed 300
+[ "$(cat "$WORK/code")" = 2 ] || fail "empty value: exit code $(cat "$WORK/code")"
+[ "$(head -1 "$WORK/err")" = "visor: --z-start: valeur vide / empty value" ] \
+    || fail "empty value: '$(head -1 "$WORK/err")'"
 run --help --help
 expect "--help --help" 0 usage ""
 

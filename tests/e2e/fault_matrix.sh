@@ -38,10 +38,10 @@ refused_before_generating "dangling link" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/
 refused_before_generating "link to a folder" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card' '$RUN/zadudo0.g'" \
     "" "Cannot create zadudo0.g: it is a link to the folder $WORK/card."
 rm -f "$RUN/zadudo0.g"
-# Another run writing zadudo0.g holds the lock on zadudo0.g.lock, as this shell
-# does here: refused, and the lock file left to its holder.
+# Another run writing zadudo0.g holds the lock on .zadudo0.g.visor-lock, as
+# this shell does here: refused, and the lock file left to its holder.
 write_old_file
-exec {LOCKFD}> "$RUN/zadudo0.g.lock"
+exec {LOCKFD}> "$RUN/.zadudo0.g.visor-lock"
 flock -n $LOCKFD || fail "cannot take the lock"
 start_visor 130 30
 type_entries 0 210 300
@@ -49,9 +49,9 @@ code=$(wait_exit 5)
 [ "$code" = 1 ] || fail "another run writing: exit code $code"
 expect_message "Cannot create zadudo0.g: another run is writing it."
 expect_terminal_restored
-[ "$(ls -A "$RUN" | tr '\n' ' ')" = "zadudo0.g zadudo0.g.lock " ] || fail "left: $(ls -A "$RUN")"
+[ "$(ls -A "$RUN" | tr '\n' ' ')" = ".zadudo0.g.visor-lock zadudo0.g " ] || fail "left: $(ls -A "$RUN")"
 exec {LOCKFD}>&-
-rm "$RUN/zadudo0.g.lock"
+rm "$RUN/.zadudo0.g.visor-lock"
 expect_old_file
 echo "ok another run writing"
 if [ "$(id -u)" = 0 ]; then
@@ -81,7 +81,7 @@ write_old_file
 chmod 600 "$RUN/zadudo0.g"
 owner=$(stat -c %u:%g "$RUN/zadudo0.g")
 if [ "$(id -u)" = 0 ]; then chown 65534:65534 "$RUN/zadudo0.g"; owner=65534:65534; fi
-echo partial > "$RUN/zadudo0.g.0123abcd.tmp"
+echo partial > "$RUN/.zadudo0.g.visor-tmp-0123abcd"
 start_visor 130 30
 type_entries 0 210 300
 wait_for "Fichier créé" 180

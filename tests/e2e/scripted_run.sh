@@ -39,16 +39,31 @@ cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/screen.g") || fail "file di
 echo "times: screen ${screen_seconds}s, scripted ${scripted_seconds}s"
 
 # --quiet: no progress line on the terminal at any time of the run (it would
-# be there all along, redrawn in place).
-start_visor 130 30 "" "" "$VALUES --quiet --output - > /dev/null"
+# be there all along, redrawn in place). The run goes into a FIFO, which is
+# written straight into as standard output is: its reader gets the whole file,
+# the FIFO stays, nothing is made beside it, and the result says so.
+mkdir "$WORK/pipe"
+mkfifo "$WORK/pipe/p"
+(tail -n +2 < "$WORK/pipe/p" | sha256sum > "$WORK/fifo.sum") &
+reader=$!
+start_visor 130 30 "" "" "$VALUES --quiet --output '$WORK/pipe/p'"
 while [ ! -s "$WORK/exit" ]; do
     ! screen_text | grep -q "lines, " || fail "--quiet: progress line shown"
     sleep 0.5
 done
-[ "$(cat "$WORK/exit")" = 0 ] || fail "--quiet: exit code $(cat "$WORK/exit")"
-screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary on standard error"
+# A run that failed before opening the FIFO leaves its reader waiting: released.
+[ "$(cat "$WORK/exit")" = 0 ] || { : > "$WORK/pipe/p"; fail "--quiet: exit code $(cat "$WORK/exit")"; }
+wait "$reader"
+screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary"
+[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/fifo.sum")" ] || fail "FIFO: G-code differs"
+[ -p "$WORK/pipe/p" ] && [ "$(ls -A "$WORK/pipe")" = p ] || fail "FIFO: left $(ls -lA "$WORK/pipe")"
+screen_text | grep -qF "$WORK/pipe/p is a FIFO: the G-code went straight into it," \
+    || fail "FIFO: the result does not say so"
 
 # Texts as given: "0300" gives F0300, "," is read as "." as the field does.
+# Files of the user's named as lock files are left as they are.
+echo mine > "$RUN/zadudo0.g.lock"
+: > "$RUN/.lock"
 (cd "$RUN" && "$VISOR" --z-start=-1,5 --temperature 0210 --speed 0300 > "$WORK/out" 2> "$WORK/err")
 [ $? = 0 ] || fail "run with texts: exit code"
 [ ! -s "$WORK/err" ] || fail "standard error not a terminal, yet: $(cat "$WORK/err")"
@@ -56,7 +71,8 @@ screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary on stan
 "$GCODE_DUMP" "$WORK/reference.g" -1.5 0210 0300
 cmp <(tail -n +2 "$RUN/zadudo0.g") <(tail -n +2 "$WORK/reference.g") || fail "file for -1,5 0210 0300"
 grep -q "F0300" "$RUN/zadudo0.g" || fail "the speed not as given"
-rm "$RUN/zadudo0.g"
+[ "$(cat "$RUN/zadudo0.g.lock")" = mine ] && [ -e "$RUN/.lock" ] || fail "a file of the user's removed"
+rm "$RUN/zadudo0.g" "$RUN/zadudo0.g.lock" "$RUN/.lock"
 
 # --output -: the G-code on standard output, the result on standard error,
 # nothing written in the folder.
@@ -65,6 +81,29 @@ rm "$RUN/zadudo0.g"
 [ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/stream.sum")" ] || fail "stream differs"
 grep -qxF "$SUMMARY_FILAMENT" "$WORK/err" || fail "--output -: no summary on standard error"
 [ -z "$(ls -A "$RUN")" ] || fail "--output -: left $(ls -A "$RUN")"
+# Standard output full: said with the cause.
+(cd "$RUN" && "$VISOR" $VALUES --output - > /dev/full 2> "$WORK/err")
+code=$?
+[ "$code" = 1 ] || fail "--output - into /dev/full: exit code $code"
+[ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
+    || fail "--output - into /dev/full: '$(cat "$WORK/err")'"
+
+# A path ending in a slash names a folder: refused at once, nothing in it touched.
+mkdir "$WORK/sub"
+: > "$WORK/sub/.lock"
+echo keep > "$WORK/sub/.0badcafe.tmp"
+(cd "$WORK" && "$VISOR" $VALUES --output sub/ > "$WORK/out" 2> "$WORK/err")
+code=$?
+[ "$code" = 1 ] || fail "trailing slash: exit code $code"
+[ "$(cat "$WORK/err")" = "Cannot create sub/: it names a folder, not a file." ] \
+    || fail "trailing slash: '$(cat "$WORK/err")'"
+[ "$(ls -A "$WORK/sub" | tr '\n' ' ')" = ".0badcafe.tmp .lock " ] && [ "$(cat "$WORK/sub/.0badcafe.tmp")" = keep ] \
+    || fail "trailing slash: the folder changed: $(ls -A "$WORK/sub")"
+
+# Control characters in a path are shown escaped, never sent to the terminal.
+(cd "$RUN" && "$VISOR" $VALUES --output $'/x\e]0;pwned\a/y' > "$WORK/out" 2> "$WORK/err")
+[ "$(cat "$WORK/err")" = 'Cannot create a temporary file in /x\e]0;pwned\x07 for /x\e]0;pwned\x07/y: No such file or directory' ] \
+    || fail "control characters: '$(cat -v "$WORK/err")'"
 
 # A missing folder is refused before anything is generated.
 (cd "$RUN" && "$VISOR" $VALUES --output "$WORK/none/v.g" > "$WORK/out" 2> "$WORK/err")
@@ -78,10 +117,10 @@ write_old_file
 (cd "$RUN" && exec "$VISOR" $VALUES > "$WORK/out" 2> "$WORK/err") &
 pid=$!
 for ((i = 0; i < 200; i++)); do
-    ls "$RUN" | grep -q '\.tmp$' && break
+    ls -A "$RUN" | grep -q '^\.zadudo0\.g\.visor-tmp-' && break
     sleep 0.05
 done
-ls "$RUN" | grep -q '\.tmp$' || fail "no temporary file while running"
+ls -A "$RUN" | grep -q '^\.zadudo0\.g\.visor-tmp-' || fail "no temporary file while running"
 kill -INT "$pid"
 wait "$pid"
 code=$?

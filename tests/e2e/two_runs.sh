@@ -31,7 +31,7 @@ scripted() {
 first=$!
 trap 'kill -KILL "$first" 2>/dev/null; cleanup' EXIT
 for ((i = 0; i < 400; i++)); do
-    compgen -G "$OUT/zadudo0.g.*.tmp" > /dev/null && break
+    compgen -G "$OUT/.zadudo0.g.visor-tmp-*" > /dev/null && break
     sleep 0.05
 done
 kill -STOP "$first"
@@ -40,8 +40,8 @@ for ((i = 0; i < 100; i++)); do
     sleep 0.05
 done
 all_stopped "$first" || fail "the first run did not stop (or had ended)"
-temporary=$(compgen -G "$OUT/zadudo0.g.*.tmp") || fail "the first run was not writing when stopped"
-[ -e "$OUT/zadudo0.g.lock" ] || fail "the first run has no lock file: $(ls -A "$OUT")"
+temporary=$(compgen -G "$OUT/.zadudo0.g.visor-tmp-*") || fail "the first run was not writing when stopped"
+[ -e "$OUT/.zadudo0.g.visor-lock" ] || fail "the first run has no lock file: $(ls -A "$OUT")"
 
 # A second run into the same file: refused, the first run's files untouched.
 scripted 1 220 600 "$OUT/zadudo0.g" second
@@ -49,7 +49,7 @@ scripted 1 220 600 "$OUT/zadudo0.g" second
 [ "$(cat "$WORK/second.err")" = "Cannot create $OUT/zadudo0.g: another run is writing it." ] \
     || fail "second run: standard error '$(cat "$WORK/second.err")'"
 [ ! -s "$WORK/second.out" ] || fail "second run: standard output '$(cat "$WORK/second.out")'"
-[ -e "$temporary" ] && [ -e "$OUT/zadudo0.g.lock" ] \
+[ -e "$temporary" ] && [ -e "$OUT/.zadudo0.g.visor-lock" ] \
     || fail "the refused run touched the first run's files: $(ls -A "$OUT")"
 [ "$(cat "$OUT/zadudo0.g")" = "previous good file" ] || fail "the refused run changed zadudo0.g"
 echo "ok same file refused"
@@ -63,7 +63,7 @@ scripted 1 220 600 "$OUT/other.g" other
 "$GCODE_DUMP" "$WORK/reference.g" 1 220 600
 cmp <(tail -n +2 "$OUT/other.g") <(tail -n +2 "$WORK/reference.g") \
     || fail "other.g differs from the file for its values"
-[ -e "$temporary" ] && [ -e "$OUT/zadudo0.g.lock" ] \
+[ -e "$temporary" ] && [ -e "$OUT/.zadudo0.g.visor-lock" ] \
     || fail "the run into another file touched the first run's files: $(ls -A "$OUT")"
 echo "ok another file written"
 

@@ -32,7 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -Eq '^[^<]+ <[^@ ]+@[^> ]+>$' || fail "Maintainer: $(field Maintainer)"
 # The libraries the tool is linked with, as dpkg-shlibdeps names them.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for package in libc6 libncursesw6 libtinfo6 libstdc++6; do
+for package in libc6 libncursesw6 libtinfo6 libstdc++6 libacl1 libattr1; do
     grep -qxF "$package" <<< "$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 [ "$(field Description | head -1)" = "G-code writer for a visor printed on a filament 3D printer" ] \

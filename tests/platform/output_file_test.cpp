@@ -24,8 +24,7 @@ struct OutputFileTest : testing::Test {
         size_t count = 0;
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = path_text(entry.path().filename());
-            count += name.rfind("zadudo0.g.", 0) == 0 && name.size() > 4 &&
-                     name.compare(name.size() - 4, 4, ".tmp") == 0;
+            count += name.rfind(".zadudo0.g.visor-tmp-", 0) == 0;
         }
         return count;
     }
@@ -151,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
 // While a run writes a file, another run into it is refused before writing
 // and the first completes; a file beside it is free all along, and the file
 // itself once the first run has ended or when an earlier run left only its
-// lock file. No lock file stays behind.
-enum class First { WRITING, COMMITTED, ABANDONED, LOCK_FILE_LEFT };
+// lock file. No lock file of the tool's stays behind, and a file of the
+// user's whose name looks like one is left as it is.
+enum class First { WRITING, COMMITTED, ABANDONED, LOCK_FILE_LEFT, USERS_LOCK };
 
 struct LockCase {
     const char* name;
@@ -169,7 +169,10 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
     std::string error;
     auto first = std::make_unique<OutputFile>(termination);
     if (GetParam().first == First::LOCK_FILE_LEFT) {
+        std::ofstream(dir / ".zadudo0.g.visor-lock", std::ios::binary);
+    } else if (GetParam().first == First::USERS_LOCK) {
         std::ofstream(dir / "zadudo0.g.lock", std::ios::binary);
+        std::ofstream(dir / ".lock", std::ios::binary);
     } else {
         ASSERT_TRUE(first->create(target_text, 0, &error)) << error;
         ASSERT_TRUE(first->write("first\n", 6, &error)) << error;
@@ -212,21 +215,31 @@ INSTANTIATE_TEST_SUITE_P(
                  First::LOCK_FILE_LEFT,
                  "zadudo0.g",
                  false,
-                 {{"zadudo0.g", "second\n"}}}),
+                 {{"zadudo0.g", "second\n"}}},
+        LockCase{"users_lock_files",
+                 First::USERS_LOCK,
+                 "zadudo0.g",
+                 false,
+                 {{"zadudo0.g", "second\n"}, {"zadudo0.g.lock", ""}, {".lock", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The temporary files that runs ended by force left are removed by the next
 // run, which says so; nothing else is touched.
 TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
     write_old();
-    const std::vector<std::pair<const char*, size_t>> left = {{"zadudo0.g.0123abcd.tmp", 1500000},
-                                                              {"zadudo0.g.fedcba98.tmp", 7}};
-    const std::vector<const char*> kept = {"zadudo0.g.0123abc.tmp",      "zadudo0.g.0123abcdx.tmp",
-                                           "zadudo0.g.0123abcd.tmp.bak", "other.g.0123abcd.tmp",
-                                           "zadudo0.g.0123abcg.tmp",     "zadudo0.g.tmp"};
+    const std::vector<std::pair<const char*, size_t>> left = {
+        {".zadudo0.g.visor-tmp-0123abcd", 1500000}, {".zadudo0.g.visor-tmp-fedcba98", 7}};
+    // Names that people and other programs use, and the tool's names for other files.
+    const std::vector<const char*> kept = {"zadudo0.g.0123abcd.tmp",
+                                           ".0badcafe.tmp",
+                                           ".lock",
+                                           "zadudo0.g.lock",
+                                           ".other.g.visor-tmp-0123abcd",
+                                           ".zadudo0.g.visor-tmp-0123abc",
+                                           ".zadudo0.g.visor-tmp-0123abcd.bak"};
     for (const auto& [name, size] : left) std::ofstream(dir / name) << std::string(size, 'x');
     for (const char* name : kept) std::ofstream(dir / name) << "keep";
-    fs::create_directory(dir / "zadudo0.g.00000000.tmp");
+    fs::create_directory(dir / ".zadudo0.g.visor-tmp-00000000");
     OutputFile file(termination);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
@@ -237,7 +250,7 @@ TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
     ASSERT_TRUE(file.commit(&error)) << error;
     for (const auto& [name, size] : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const char* name : kept) EXPECT_EQ(read_file(dir / name), "keep") << name;
-    EXPECT_TRUE(fs::is_directory(dir / "zadudo0.g.00000000.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir / ".zadudo0.g.visor-tmp-00000000"));
     OutputFile again(termination);
     ASSERT_TRUE(again.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(again.notes().empty()) << "nothing left to remove";

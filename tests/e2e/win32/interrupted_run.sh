@@ -25,8 +25,8 @@ type_entries 0 210 300
 wait_for "|=====" 120 1  # generating, several marks in
 # The file being written is a temporary beside zadudo0.g, which Ctrl+C removes;
 # the lock file beside it goes with the process.
-[ "$(find "$RUN" -mindepth 1 -name 'zadudo0.g.*.tmp' | wc -l)" = 1 ] || fail "mid-run: no temporary file: $(ls -A "$RUN")"
-[ -e "$RUN/zadudo0.g.lock" ] || fail "mid-run: no lock file: $(ls -A "$RUN")"
+[ "$(find "$RUN" -mindepth 1 -name '.zadudo0.g.visor-tmp-*' | wc -l)" = 1 ] || fail "mid-run: no temporary file: $(ls -A "$RUN")"
+[ -e "$RUN/.zadudo0.g.visor-lock" ] || fail "mid-run: no lock file: $(ls -A "$RUN")"
 expect_interrupted "mid-run"
 
 start_program

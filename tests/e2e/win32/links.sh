@@ -3,7 +3,8 @@
 # it is and the result names it there; the link stays. A link to a folder and
 # links that go round are refused before generating, with the messages of the
 # Linux build. (wine shows no link that ends at nothing: such a link is out of
-# the Windows build's sight.)
+# the Windows build's sight.) A link at the lock file's name is left as it is,
+# and so is the file it points to: the run goes on without the lock and says so.
 # Usage: links.sh VISOR.exe  (wine settings from the environment)
 set -u
 export LC_ALL=C.UTF-8
@@ -52,12 +53,19 @@ rm "$RUN/zadudo0.g" "$RUN/loop"
 
 echo "previous print" > "$CARD/zadudo0.g"
 ln -s ../card/zadudo0.g "$RUN/zadudo0.g"
+echo "theirs" > "$CARD/theirs"
+ln -s theirs "$CARD/.zadudo0.g.visor-lock"  # beside the file the link ends at
 run
 [ "$code" = 0 ] || fail "through a link: exit code $code: $(cat "$WORK/err")"
 [ -L "$RUN/zadudo0.g" ] || fail "the link was replaced: $(ls -lA "$RUN")"
 [ "$(readlink "$RUN/zadudo0.g")" = ../card/zadudo0.g ] || fail "the link changed"
 [ "$(ls -A "$RUN")" = zadudo0.g ] || fail "in the run folder: $(ls -A "$RUN")"
-[ "$(ls -A "$CARD")" = zadudo0.g ] || fail "in the card: $(ls -A "$CARD")"
+[ "$(readlink "$CARD/.zadudo0.g.visor-lock")" = theirs ] || fail "the lock's link changed"
+[ "$(ls -A "$CARD" | tr '\n' ' ')" = ".zadudo0.g.visor-lock theirs zadudo0.g " ] \
+    || fail "in the card: $(ls -A "$CARD")"
+[ "$(cat "$CARD/theirs")" = theirs ] || fail "the file at the lock's link changed"
+grep -qF "Not locked: zadudo0.g was written without the lock that keeps other runs out: the name of its lock file, $(windows_path "$CARD/.zadudo0.g.visor-lock"), is taken by a link." "$WORK/out" \
+    || fail "no note of the lock: $(cat "$WORK/out")"
 [ "$(sed -n 2p "$CARD/zadudo0.g")" = "; With z_start: 0 heat temp: 210 speed: 300" ] \
     || fail "the card's file is not the new one: $(head -2 "$CARD/zadudo0.g")"
 [[ "$(head -1 "$WORK/out" | tr -d '\r')" == "Fichier cr"*":     $(windows_path "$CARD/zadudo0.g")" ]] \

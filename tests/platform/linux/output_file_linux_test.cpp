@@ -1,5 +1,6 @@
-// The output file's Linux side: links, permissions, a write that fails, the
-// removal of temporary files by a termination signal, and the lock file.
+// The output file's Linux side: links, permissions and owners, a write that
+// fails, the folder renamed or removed, and the removal of temporary files by
+// a termination signal.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -16,22 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/output_file_posix.h"
 #include "platform/output_file.h"
-#include "platform/termination.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct OutputFilePosix : testing::Test {
-    size_t entries() const { return temp.entries(); }
-    void write_old() { std::ofstream(target) << "old\n"; }
-    TempDir temp;
-    fs::path dir = temp.path();
-    fs::path target = dir / "zadudo0.g";
-    Termination termination;
-};
 
 // A link is followed to the file it ends at, which is replaced where it is,
 // the temporary file and the lock file beside it; the links stay as they were.
@@ -69,7 +60,7 @@ TEST_P(OutputFileLinks, AreFollowedOrRefusedBeforeWriting) {
     ASSERT_TRUE(created) << error;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "card"), fs::directory_iterator()), 3)
         << "the temporary file and the lock file are beside the file replaced";
-    EXPECT_TRUE(fs::exists(dir / "card" / "zadudo0.g.lock"));
+    EXPECT_TRUE(fs::exists(dir / "card" / ".zadudo0.g.visor-lock"));
     file.write("new\n", 4, &error);
     ASSERT_TRUE(file.commit(&error)) << error;
     EXPECT_TRUE(fs::is_symlink(target));
@@ -166,37 +157,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OutputFileWriteFailure,
                                          WriteFailureCase{"less_than_one_buffer", 50}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// `text` as a regular expression that matches it alone.
-std::string literal(const std::string& text) {
-    std::string quoted;
-    for (const char c : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", c)) quoted += '\\';
-        quoted += c;
-    }
-    return quoted;
-}
-
-// Whether the tests that need two users can run: as root, a child drops to
-// nobody (65534); as anyone else there is no second user to be.
-bool two_users() {
-    return geteuid() == 0;
-}
-
-// In a child process: from now on, nobody.
-void become_nobody() {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(9);
-}
-
-std::string name_of_user(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
-}
-
-std::string name_of_group(gid_t gid) {
-    const group* entry = getgrgid(gid);
-    return entry ? entry->gr_name : std::to_string(gid);
-}
-
 // The new file keeps the old one's owner and group where the system allows it,
 // and the result says so where it does not.
 struct OwnerCase {
@@ -216,22 +176,11 @@ TEST_P(OutputFileOwner, IsKeptOrTheResultSaysItWasNot) {
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     const std::string old_owner =
         name_of_user(GetParam().old_owner) + ":" + name_of_group(GetParam().old_owner);
-    auto child = [&] {
-        if (GetParam().as_nobody) become_nobody();
-        OutputFile file(termination);
-        std::string error;
-        if (!file.create(target, 0, &error) || !file.commit(&error)) {
-            std::fprintf(stderr, "failed: %s\n", error.c_str());
-            std::_Exit(1);
-        }
-        for (const std::string& note : file.notes()) std::fprintf(stderr, "%s\n", note.c_str());
-        std::_Exit(0);
-    };
     const std::string note = "The new " + target.native() + " belongs to " +
                              name_of_user(geteuid() == 0 && GetParam().as_nobody ? 65534 : 0) +
                              ":" + name_of_group(GetParam().as_nobody ? 65534 : 0) + ", not to " +
                              old_owner + " as the previous one did: " + "Operation not permitted.";
-    EXPECT_EXIT(child(), testing::ExitedWithCode(0),
+    EXPECT_EXIT(run_and_tell(termination, target, GetParam().as_nobody), testing::ExitedWithCode(0),
                 GetParam().kept ? "^$" : literal(note) + "\n$");
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -310,7 +259,7 @@ TEST_F(OutputFilePosix, ANewFileThatCannotBeRemovedIsNamed) {
     EXPECT_EXIT(child(), testing::ExitedWithCode(1),
                 "^Cannot replace " + literal(target.native()) +
                     ": Permission denied; the new file could not be removed either and stays as " +
-                    literal(target.native()) + "\\.[0-9a-f]{8}\\.tmp\n$");
+                    literal((dir / ".zadudo0.g.visor-tmp-").native()) + "[0-9a-f]{8}\n$");
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(read_file(target), "old\n");
 }
@@ -373,117 +322,5 @@ TEST_F(OutputFilePosix, TerminationRemovesTheTemporaryFilesStillInUse) {
     EXPECT_EQ(entries(), 2u) << "no temporary file left";
     EXPECT_TRUE(fs::is_empty(other)) << "no temporary file left";
 }
-
-// While a run writes a file, another run into it is refused before writing,
-// however it names it; once the first has been killed, the file is free, and
-// the lock file and temporary file that it left are gone once the next run ends.
-struct LockCase {
-    const char* name;
-    const char* second_path;  // relative to the folder
-    bool killed;              // the first run was killed; else it is still writing
-    bool refused;
-};
-
-class OutputFileLockOnLinux : public OutputFilePosix,
-                              public testing::WithParamInterface<LockCase> {};
-
-TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
-    write_old();
-    fs::create_symlink("zadudo0.g", dir / "link.g");
-    fs::create_directory(dir / "sub");
-    fs::create_directory_symlink(dir, dir / "sub" / "up");
-    std::string error;
-    auto first = std::make_unique<OutputFile>(termination);
-    if (GetParam().killed) {
-        // The lock goes with the process; its lock file and temporary file stay.
-        const pid_t pid = fork();
-        if (pid == 0) {
-            OutputFile killed(termination);
-            std::string ignored;
-            if (!killed.create(target, 0, &ignored)) std::_Exit(2);
-            raise(SIGKILL);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_EQ(entries(), 5u) << "the killed run's lock file and temporary file";
-        ASSERT_TRUE(fs::exists(dir / "zadudo0.g.lock"));
-    } else {
-        ASSERT_TRUE(first->create(target, 0, &error)) << error;
-    }
-    auto second = std::make_unique<OutputFile>(termination);
-    const fs::path second_path = dir / GetParam().second_path;
-    const bool created = second->create(second_path, 0, &error);
-    EXPECT_EQ(created, !GetParam().refused) << error;
-    if (GetParam().refused) {
-        EXPECT_EQ(error, "Cannot create " + second_path.native() + ": another run is writing it.");
-    }
-    // The killed run's temporary file is removed and reported; its lock file,
-    // taken over, is no temporary file.
-    const std::vector<std::string> removed = {
-        "Removed a temporary file (0 MB) that an earlier run left in " + dir.native() + "."};
-    EXPECT_EQ(second->notes(), GetParam().killed ? removed : std::vector<std::string>{});
-    second.reset();
-    first.reset();
-    EXPECT_EQ(entries(), 3u) << "a lock file or temporary file stays";
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
-                         testing::Values(LockCase{"through_a_link", "link.g", false, true},
-                                         LockCase{"through_another_folder", "sub/up/zadudo0.g",
-                                                  false, true},
-                                         LockCase{"killed", "zadudo0.g", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Whatever holds the lock file's name without being one (an empty file that
-// a link leads to is not) is left as it is: found there, the run goes on
-// unlocked; put there during the run, the run's end does not remove it.
-struct NotALockCase {
-    const char* name;
-    void (*make)(const fs::path& lock_path);
-    bool during_the_run;
-};
-
-class OutputFileNotALock : public OutputFilePosix,
-                           public testing::WithParamInterface<NotALockCase> {};
-
-TEST_P(OutputFileNotALock, IsLeftAsItIs) {
-    std::ofstream(dir / "empty.txt");
-    const fs::path lock_path = dir / "zadudo0.g.lock";
-    if (!GetParam().during_the_run) GetParam().make(lock_path);
-    OutputFile file(termination);
-    std::string error;
-    ASSERT_TRUE(file.create(target, 0, &error)) << error;
-    if (GetParam().during_the_run) GetParam().make(lock_path);
-    const fs::file_type before = fs::symlink_status(lock_path).type();
-    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
-    ASSERT_TRUE(file.commit(&error)) << error;
-    EXPECT_EQ(read_file(target), "new\n");
-    EXPECT_EQ(fs::symlink_status(lock_path).type(), before);
-    if (before == fs::file_type::regular) {
-        EXPECT_EQ(read_file(lock_path), "notes\n");
-    }
-    EXPECT_TRUE(fs::is_empty(dir / "empty.txt"));
-    EXPECT_EQ(entries(), 3u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, OutputFileNotALock,
-    testing::Values(
-        NotALockCase{"a_file_with_text",
-                     [](const fs::path& lock_path) { std::ofstream(lock_path) << "notes\n"; },
-                     false},
-        NotALockCase{"a_link_to_an_empty_file",
-                     [](const fs::path& lock_path) { fs::create_symlink("empty.txt", lock_path); },
-                     false},
-        NotALockCase{"a_folder", [](const fs::path& lock_path) { fs::create_directory(lock_path); },
-                     false},
-        NotALockCase{"a_file_renamed_over_it_during_the_run",
-                     [](const fs::path& lock_path) {
-                         std::ofstream(lock_path.parent_path() / "notes") << "notes\n";
-                         fs::rename(lock_path.parent_path() / "notes", lock_path);
-                     },
-                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/termination.h"
 #include "platform/win32/console_control.h"
 #include "platform/win32/sharing_retry.h"
+#include "support/pseudo_console.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -52,18 +53,46 @@ TEST_F(OutputFileWin32, AReadOnlyFileIsRefusedBeforeWriting) {
     EXPECT_EQ(entries(), 1u);
 }
 
-// A file that another program keeps open without letting it be replaced would
-// make the run fail at its very end: refused before writing.
-TEST_F(OutputFileWin32, AFileHeldOpenElsewhereIsRefusedBeforeWriting) {
+// A file that another program keeps open would make the run fail at its very
+// end, whatever that program shares: refused before writing, in the tool's words.
+class OutputFileHeldOpen : public OutputFileWin32, public testing::WithParamInterface<DWORD> {};
+
+TEST_P(OutputFileHeldOpen, IsRefusedBeforeWriting) {
     write_old();
-    const HANDLE held = hold_old_file(FILE_SHARE_READ);
+    const HANDLE held = hold_old_file(GetParam());
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     OutputFile file(termination);
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     CloseHandle(held);
-    EXPECT_EQ(error, "Cannot replace " + target_text + ": the file is open in another program.");
+    EXPECT_EQ(error, target_text + " is open in another program: close it and run again.");
     EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sharing, OutputFileHeldOpen,
+    testing::Values(DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                    DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}));
+
+// A replace that another program holds up is tried again until it lets go,
+// whichever error the system gives for it.
+TEST_F(OutputFileWin32, AReplaceWaitsForAProgramThatLetsGo) {
+    write_old();
+    const fs::path temp_file = dir / "new";
+    std::ofstream(temp_file, std::ios::binary) << "new\n";
+    HANDLE held = hold_old_file(FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int pauses = 0;
+    const unsigned long result = replace_file(temp_file.native(), target.native(), [&] {
+        ++pauses;
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    });
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(entries(), 1u);
 }
 
@@ -80,10 +109,144 @@ TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     const bool committed = file.commit(&error);
     CloseHandle(held);
     EXPECT_FALSE(committed);
-    EXPECT_EQ(error.rfind("Cannot replace " + target_text + ": ", 0), 0u) << error;
+    EXPECT_EQ(error, target_text + " is open in another program: close it and run again.");
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(entries(), 1u);
 }
+
+// What names no file, a folder, a drive that does not exist and a device are
+// told apart before anything is touched: a device is written straight into,
+// the rest is refused. "@" stands for the test's folder.
+struct TargetCase {
+    const char* name;
+    const char* given;
+    const char* error;  // null: written straight into a character device
+};
+
+class OutputFileTargets : public OutputFileWin32, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(OutputFileTargets, AreWrittenDirectlyOrRefusedBeforeAnything) {
+    fs::create_directory(dir / "sub");
+    std::string given = GetParam().given;
+    if (given[0] == '@') given.replace(0, 1, path_text(dir));
+    if (given == "/dev/null" && GetFileAttributesW(L"Z:\\dev") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "not under wine";
+    OutputFile file(termination);
+    std::string error;
+    if (GetParam().error) {
+        // "@" stands for the path given, "#" for its folder, as messages show them.
+        std::string expected = GetParam().error;
+        const std::string shown = escape_controls(given);
+        if (expected.find('#') != std::string::npos)
+            expected.replace(expected.find('#'), 1, shown.substr(0, shown.rfind('\\')));
+        if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, shown);
+        EXPECT_FALSE(OutputFile::check_folder(given, &error));
+        EXPECT_EQ(error, expected);
+        EXPECT_FALSE(file.create(given, 0, &error));
+        EXPECT_EQ(error, expected);
+    } else {
+        EXPECT_TRUE(OutputFile::check_folder(given, &error)) << error;
+        ASSERT_TRUE(file.create(given, 0, &error)) << error;
+        EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
+        ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+        ASSERT_TRUE(file.commit(&error)) << error;
+        EXPECT_EQ(file.notes(), std::vector<std::string>{direct_write_note(
+                                    file.absolute_path(), TargetKind::CHARACTER_DEVICE)});
+    }
+    EXPECT_EQ(entries(), 1u) << "nothing beside the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputFileTargets,
+    testing::Values(
+        TargetCase{"folder_with_slash", "@/sub/",
+                   "Cannot create @: it names a folder, not a file."},
+        TargetCase{"folder_with_backslash", "@\\sub\\",
+                   "Cannot create @: it names a folder, not a file."},
+        TargetCase{"dot", "@\\sub\\.", "Cannot create @: it names a folder, not a file."},
+        TargetCase{"dot_dot", "@\\sub\\..", "Cannot create @: it names a folder, not a file."},
+        TargetCase{"folder", "@\\sub", "Cannot create @: Is a directory"},
+        TargetCase{"missing_drive", "q:b.g", "Cannot create q:b.g: drive Q: does not exist."},
+        TargetCase{"control_characters", "@\\no\x1b]0;t\x07\\x.g",
+                   "Cannot create a temporary file in # for @: Invalid argument"},
+        TargetCase{"nul", "NUL", nullptr}, TargetCase{"nul_with_an_extension", "@\\nul.g", nullptr},
+        TargetCase{"device_path", "\\\\.\\NUL", nullptr},
+        TargetCase{"unix_device_under_wine", "/dev/null", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name as long as the systems allow still gets a temporary and a lock file
+// of its own beside it, shortened.
+TEST_F(OutputFileWin32, ANameOfTheLongestLengthIsWritten) {
+    const fs::path longest = dir / std::string(MAX_NAME_BYTES, 'a');
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(path_text(longest), 0, &error)) << error;
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file(longest), "new\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+// CON, in a console, is its screen: written straight into as well.
+TEST(OutputFileConsole, ConIsWrittenStraightInto) {
+    PseudoConsole pseudo;
+    ASSERT_TRUE(pseudo.ready());
+    Termination termination;
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create("CON", 0, &error)) << error;
+    EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
+    ASSERT_TRUE(file.write("G1\r\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(file.notes(), std::vector<std::string>{direct_write_note(
+                                file.absolute_path(), TargetKind::CHARACTER_DEVICE)});
+}
+
+// Whatever holds the lock file's name, other than another run, is named in
+// the result, which goes on unlocked and leaves it as it was.
+struct LockCase {
+    const char* name;
+    bool folder;        // a folder at the lock file's name, else a file held open
+    const char* cause;  // "@" stands for the lock file's path
+};
+
+class OutputFileLockName : public OutputFileWin32, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(OutputFileLockName, TakenBySomethingElseIsNamed) {
+    write_old();
+    const fs::path lock = dir / ".zadudo0.g.visor-lock";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (GetParam().folder) {
+        fs::create_directory(lock);
+    } else {
+        std::ofstream(lock, std::ios::binary) << "theirs\n";
+        held = CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    OutputFile file(termination);
+    std::string error;
+    const bool created = file.create(target_text, 0, &error);
+    const bool committed = created && file.write("new\n", 4, &error) && file.commit(&error);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_TRUE(committed) << error;
+    std::string cause = GetParam().cause;
+    cause.replace(cause.find('@'), 1, path_text(lock));
+    EXPECT_EQ(file.notes(), std::vector<std::string>{not_locked_note(target_text, cause)});
+    EXPECT_EQ(read_file(target), "new\n");
+    if (GetParam().folder) {
+        EXPECT_TRUE(fs::is_directory(lock));
+    } else {
+        EXPECT_EQ(read_file(lock), "theirs\n");
+    }
+    EXPECT_EQ(entries(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, OutputFileLockName,
+    testing::Values(LockCase{"folder", true, "the name of its lock file, @, is taken by a folder"},
+                    LockCase{"held_open", false, "its lock file @ is open in another program"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The permissions (the DACL) of `path` as the system reads them back, in SDDL.
 std::string dacl_text(const fs::path& path) {

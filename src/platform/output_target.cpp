@@ -1,0 +1,169 @@
+#include "platform/output_target.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view TEMPORARY_WORD = ".visor-tmp-";
+constexpr std::string_view LOCK_WORD = ".visor-lock";
+constexpr size_t RANDOM_DIGITS = 8;
+// What the temporary name adds to the target's name: a dot before it, the
+// word and the random digits after it; the lock name adds less.
+constexpr size_t TEMPORARY_EXTRA = 1 + TEMPORARY_WORD.size() + RANDOM_DIGITS;
+constexpr size_t HASH_DIGITS = 8;
+
+std::string hex8(uint32_t value) {
+    char digits[RANDOM_DIGITS + 1];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(value));
+    return digits;
+}
+
+// FNV-1a: the same digits for the same name on every run and every system.
+uint32_t name_hash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The part of the tool's names that stands for the target `name`: the name
+// itself, or when the tool's names would be too long, its first bytes and a hash.
+std::string name_stem(std::string_view name, size_t max_name) {
+    if (name.size() + TEMPORARY_EXTRA <= max_name) return std::string(name);
+    size_t keep = max_name - TEMPORARY_EXTRA - 1 - HASH_DIGITS;
+    while (keep > 0 && continuation(name[keep])) --keep;
+    return std::string(name.substr(0, keep)) + "~" + hex8(name_hash(name));
+}
+
+// "." + the stem of `name` + `word`, built by appending (GCC 12 warns wrongly
+// of an overlap in "." + std::string).
+std::string tool_name(std::string_view name, size_t max_name, std::string_view word) {
+    std::string result(1, '.');
+    result += name_stem(name, max_name);
+    result += word;
+    return result;
+}
+
+bool lower_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The length of the well-formed UTF-8 character of two bytes or more that
+// starts at `i`, or 0.
+size_t utf8_length(std::string_view text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if (!continuation(text[i + k])) return 0;
+    }
+    return length;
+}
+
+std::string escaped_byte(const char* form, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, form, value);
+    return text;
+}
+
+}  // namespace
+
+const char NOT_A_FILE_NAME[] = "it names a folder, not a file.";
+
+TargetWriting target_writing(TargetKind kind, std::string* reason) {
+    switch (kind) {
+        case TargetKind::MISSING:
+        case TargetKind::REGULAR: return TargetWriting::REPLACE;
+        case TargetKind::FIFO:
+        case TargetKind::CHARACTER_DEVICE: return TargetWriting::DIRECT;
+        case TargetKind::FOLDER: *reason = "Is a directory"; return TargetWriting::REFUSE;
+        case TargetKind::BLOCK_DEVICE:
+        case TargetKind::SOCKET:
+        case TargetKind::OTHER: break;
+    }
+    *reason = std::string("it is ") + target_kind_text(kind) +
+              ": the G-code goes only into a file, a FIFO or a character device.";
+    return TargetWriting::REFUSE;
+}
+
+const char* target_kind_text(TargetKind kind) {
+    switch (kind) {
+        case TargetKind::MISSING: return "nothing yet";
+        case TargetKind::REGULAR: return "a file";
+        case TargetKind::FOLDER: return "a folder";
+        case TargetKind::FIFO: return "a FIFO";
+        case TargetKind::CHARACTER_DEVICE: return "a character device";
+        case TargetKind::BLOCK_DEVICE: return "a block device";
+        case TargetKind::SOCKET: return "a socket";
+        case TargetKind::OTHER: break;
+    }
+    return "neither a file nor a device";
+}
+
+bool names_a_file(std::string_view path, std::string_view separators) {
+    const size_t last = path.find_last_of(separators);
+    const std::string_view name = last == std::string_view::npos ? path : path.substr(last + 1);
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::string temporary_name(std::string_view name, uint32_t random, size_t max_name) {
+    return tool_name(name, max_name, TEMPORARY_WORD) + hex8(random);
+}
+
+std::string lock_name(std::string_view name, size_t max_name) {
+    return tool_name(name, max_name, LOCK_WORD);
+}
+
+bool is_temporary_name(std::string_view candidate, std::string_view name, size_t max_name) {
+    const std::string start = tool_name(name, max_name, TEMPORARY_WORD);
+    if (candidate.size() != start.size() + RANDOM_DIGITS ||
+        candidate.substr(0, start.size()) != start)
+        return false;
+    for (size_t i = start.size(); i < candidate.size(); ++i) {
+        if (!lower_hex_digit(candidate[i])) return false;
+    }
+    return true;
+}
+
+std::string escape_controls(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte >= 0x80 ? utf8_length(text, i) : 0;
+        if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            shown += escaped_byte("\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else if (length > 0) {
+            shown.append(text.substr(i, length));
+            i += length - 1;
+        } else if (byte == 0x1B) {
+            shown += "\\e";
+        } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) {
+            shown += escaped_byte("\\x%02x", byte);
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+std::string direct_write_note(const std::string& shown_path, TargetKind kind) {
+    return shown_path + " is " + target_kind_text(kind) +
+           ": the G-code went straight into it, as into standard output, with no temporary "
+           "file and no lock.";
+}
+
+std::string not_locked_note(const std::string& shown_path, const std::string& cause) {
+    return "Not locked: " + shown_path +
+           " was written without the lock that keeps other runs out: " + cause + ".";
+}

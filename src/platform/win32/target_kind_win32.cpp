@@ -1,0 +1,65 @@
+#include "platform/win32/target_kind_win32.h"
+
+#include <cwctype>
+
+#include "platform/win32/sharing_retry.h"
+
+namespace {
+
+// Opens `path` for nothing at all: only what it is. A Unix FIFO under wine
+// is opened without waiting for its other end.
+HANDLE open_to_look(const std::wstring& path) {
+    return CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+bool is_device_path(const std::wstring& full) {
+    return full.rfind(L"\\\\.\\", 0) == 0;
+}
+
+TargetKind kind_of_type(DWORD type) {
+    switch (type) {
+        case FILE_TYPE_DISK: return TargetKind::MISSING;
+        case FILE_TYPE_CHAR: return TargetKind::CHARACTER_DEVICE;
+        case FILE_TYPE_PIPE: return TargetKind::FIFO;
+        default: return TargetKind::OTHER;
+    }
+}
+
+TargetKind device_kind(const std::wstring& full, DWORD* error) {
+    HANDLE handle = open_to_look(full);
+    // CON opens only for reading or writing: which of the two it is depends on that.
+    if (handle == INVALID_HANDLE_VALUE)
+        handle = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return TargetKind::OTHER;
+    }
+    const TargetKind kind = kind_of_type(GetFileType(handle));
+    CloseHandle(handle);
+    *error = ERROR_SUCCESS;
+    // A volume or a disk: what is written on it is no file.
+    return kind == TargetKind::MISSING ? TargetKind::BLOCK_DEVICE : kind;
+}
+
+TargetKind kind_at(const std::wstring& path, DWORD attributes) {
+    const bool shown = attributes != INVALID_FILE_ATTRIBUTES;
+    if (shown && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return TargetKind::FOLDER;
+    // Under wine a Unix device or FIFO has no attributes, but opens.
+    const HANDLE handle = open_to_look(path);
+    if (handle == INVALID_HANDLE_VALUE)  // the checks to come tell
+        return shown ? TargetKind::REGULAR : TargetKind::MISSING;
+    const TargetKind kind = kind_of_type(GetFileType(handle));
+    CloseHandle(handle);
+    return kind == TargetKind::MISSING ? TargetKind::REGULAR : kind;
+}
+
+std::wstring missing_drive(const std::wstring& full) {
+    if (full.size() < 3 || full[1] != L':' || full[2] != L'\\') return L"";
+    const std::wstring root = full.substr(0, 3);
+    if (GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR) return L"";
+    return std::wstring(1, static_cast<wchar_t>(std::towupper(full[0]))) + L":";
+}

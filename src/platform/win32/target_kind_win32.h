@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/output_target.h"
+
+// What a path leads to on Windows: a file, a folder, or a device of the
+// system's namespace (NUL, CON, COM1, \\.\..., or under wine a Unix device).
+
+// Whether the absolute path `full` is in the device namespace: "\\.\NUL", and
+// what NUL, CON, COM1 or aux.g in any folder become once made absolute.
+bool is_device_path(const std::wstring& full);
+
+// What the device `full` is; on failure OTHER, with the system's error in `error`.
+TargetKind device_kind(const std::wstring& full, DWORD* error);
+
+// What the existing `path`, with `attributes`, is: a folder, a file, or a
+// device or pipe that shows in a folder (under wine, /dev/null or a FIFO).
+TargetKind kind_at(const std::wstring& path, DWORD attributes);
+
+// The drive ("A:") of the absolute path `full` when no such drive exists; empty otherwise.
+std::wstring missing_drive(const std::wstring& full);
+
+// What a handle that GetFileType says `type` of is, or MISSING for a file on a disk.
+TargetKind kind_of_type(DWORD type);
