@@ -10,11 +10,12 @@ expect_message() {  # the message is printed once the terminal is restored
 # sets up the run directory, runs the program as ROOT_OR_USER, and expects the
 # message within a few seconds.
 AS_NOBODY="setpriv --reuid=65534 --regid=65534 --clear-groups"
-refused_before_generating() {  # description, set-up commands, wrapper, message
+refused_before_generating() {  # description, set-up commands, wrapper, message[, "at start"]
     write_old_file
     eval "$2"
     start_visor 130 30 "" "$3"
-    type_entries 0 210 300
+    # A target that no run could write is refused before anything is asked.
+    [ "${5:-}" = "at start" ] || type_entries 0 210 300
     code=$(wait_exit 5)
     [ "$code" = 1 ] || fail "$1: exit code $code"
     expect_message "$4"
@@ -30,13 +31,13 @@ refused_before_generating "read-only zadudo0.g" "chmod 777 '$RUN'; chmod 444 '$R
 expect_old_file
 chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
 refused_before_generating "zadudo0.g is a directory" "rm -f '$RUN/zadudo0.g'; mkdir '$RUN/zadudo0.g'" \
-    "" "Cannot create zadudo0.g: Is a directory"
+    "" "Cannot create zadudo0.g: Is a directory" "at start"
 rmdir "$RUN/zadudo0.g"
 mkdir -p "$WORK/card"
 refused_before_generating "dangling link" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card/none.g' '$RUN/zadudo0.g'" \
-    "" "Cannot create zadudo0.g: it is a link to $WORK/card/none.g, which does not exist."
+    "" "Cannot create zadudo0.g: it is a link to $WORK/card/none.g, which does not exist." "at start"
 refused_before_generating "link to a folder" "rm -f '$RUN/zadudo0.g'; ln -s '$WORK/card' '$RUN/zadudo0.g'" \
-    "" "Cannot create zadudo0.g: it is a link to the folder $WORK/card."
+    "" "Cannot create zadudo0.g: it is a link to the folder $WORK/card." "at start"
 rm -f "$RUN/zadudo0.g"
 # Another run writing zadudo0.g holds the lock on .zadudo0.g.visor-lock, as
 # this shell does here: refused, and the lock file left to its holder.
