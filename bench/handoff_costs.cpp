@@ -3,7 +3,7 @@
 // waiting each way, then the channel itself with how often each end went past
 // its short spin and slept. Built for Linux and for Windows, so that the same
 // table comes from Linux and from the Windows build under wine.
-// Usage: handoff_costs [ROUND_TRIPS [calls|trips|channel]]   (default 200000, all three)
+// Usage: handoff_costs [ROUND_TRIPS [calls|trips|channel]]   (default 20000, all three)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,25 +23,28 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int REPEATS = 5;
-constexpr int CALLS = 20000;
+// Many short batches, and the fastest of them: on a shared machine most batches
+// lose the processor to other programs for a while, and the fastest one is the
+// nearest to what the calls cost.
+constexpr int BATCHES = 50;
+constexpr int CALLS = 2000;
+constexpr int TRIP_BATCHES = 9;
 const char LINE[] = "G1 F300 E22945.713 X-61.800 Y-73.584\n";
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double least(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
-// Nanoseconds per run of `step`, the median of REPEATS batches of `count`.
+// Nanoseconds per run of `step`, in the fastest of BATCHES batches of `count`.
 double per_call(int count, const std::function<void()>& step) {
     std::vector<double> batches;
-    for (int r = 0; r < REPEATS; ++r) {
+    for (int r = 0; r < BATCHES; ++r) {
         const auto start = Clock::now();
         for (int i = 0; i < count; ++i) step();
         batches.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
                           count);
     }
-    return median(batches);
+    return least(batches);
 }
 
 // Keeps a result the compiler would otherwise drop with its call.
@@ -56,7 +59,8 @@ void row(const char* what, const char* call, double ns) {
 
 void single_calls() {
     using namespace mechanisms;
-    std::printf("\nOne call, one thread (ns per call, median of %d batches)\n\n", REPEATS);
+    std::printf("\nOne call, one thread (ns per call, fastest of %d batches of %d)\n\n", BATCHES,
+                CALLS);
     std::printf("| %-44s | %-28s | %10s |\n", "mechanism", "call", "ns");
     std::printf("|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(30, '-').c_str(),
                 std::string(12, '-').c_str());
@@ -115,14 +119,16 @@ void store(Word& w, uint32_t v) {
 
 void round_trips(int count) {
     using namespace mechanisms;
-    std::printf("\nLock-step round trip between two threads (ns per round trip, median of 3)\n\n");
+    std::printf("\nLock-step round trip between two threads (ns per round trip, fastest of %d runs of %d)\n\n",
+                TRIP_BATCHES, count);
     std::printf("| %-44s | %-28s | %10s |\n", "each side waits by", "call", "ns");
     std::printf("|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(30, '-').c_str(),
                 std::string(12, '-').c_str());
     const auto measure = [&](const std::function<void(Word&, uint32_t)>& wait,
                              const std::function<void(Word&, uint32_t)>& set) {
-        return median({ping_pong(count, wait, set), ping_pong(count, wait, set),
-                       ping_pong(count, wait, set)});
+        std::vector<double> runs;
+        for (int r = 0; r < TRIP_BATCHES; ++r) runs.push_back(ping_pong(count, wait, set));
+        return least(runs);
     };
     row("spinning with spin hints", NAMES.pause, measure([](Word& w, uint32_t v) {
             while (w.value.load(std::memory_order_acquire) != v) spin_hint();
@@ -182,7 +188,7 @@ void channel_round_trips(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200000;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
     const std::string only = argc > 2 ? argv[2] : "";
     if (only.empty() || only == "calls") single_calls();
     if (only.empty() || only == "trips") round_trips(count);
