@@ -73,7 +73,7 @@ fi
 timed() {
     local TIMEFORMAT='%R %U %S' times
     times=$({ time "$@" < /dev/null > /dev/null 2>&1; } 2>&1)
-    awk '{printf "%.2f %.2f", $1, $2 + $3}' <<< "$times"
+    awk '{printf "%.2f %.2f\n", $1, $2 + $3}' <<< "$times"
 }
 check() {
     [ "$(wc -l < "$1")" = "$LINES" ] || { echo "incomplete file from $2"; exit 1; }
