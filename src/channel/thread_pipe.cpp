@@ -54,6 +54,7 @@ constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // wait sleeps.
 constexpr auto SPIN_TIME = std::chrono::milliseconds(8);
 constexpr int PAUSES_PER_LOOK = 8;
+
 constexpr int LOOKS_PER_CLOCK_READ = 16;
 
 void cpu_relax() {
@@ -73,7 +74,8 @@ struct alignas(CACHE_LINE) EndBlock {
     // Bytes taken from the other end's ring so far.
     std::atomic<uint64_t> taken{0};
     char ring[RING_SIZE];
-    // The processor this end's thread last waited on, stored when it changes.
+    // The processor this end's thread was on when it last spun past its pauses,
+    // stored when it changes.
     std::atomic<int> processor{-1};
 };
 
@@ -90,6 +92,17 @@ struct EndSleepers {
     Sleeper reader;
     Sleeper writer;
 };
+
+// How one end's waits went; counted only off the path that does not wait long,
+// on a line of its own so that counting moves nothing the other end reads.
+struct alignas(CACHE_LINE) WaitTally {
+    std::atomic<uint64_t> long_spins{0};
+    std::atomic<uint64_t> sleeps{0};
+};
+
+void count(std::atomic<uint64_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 // How many pauses last about PAUSE_TIME, measured once: a pause takes from a
 // few to some forty nanoseconds, depending on the processor.
@@ -119,15 +132,21 @@ int note_processor(EndBlock& mine) {
 // pauses, it gives its processor away between looks only while the other end's
 // thread last waited on that same processor: it then cannot run before this one
 // steps aside. Otherwise yielding would only add a system call to every look,
-// or hand the processor to some other program for a whole time slice. The
-// clock is read only after the pauses, once per LOOKS_PER_CLOCK_READ looks.
+// or hand the processor to some other program for a whole time slice. Neither
+// the clock nor the processor is asked during the pauses, where nearly every
+// wait of a lock-step exchange ends: under wine each is a call into the host
+// system (the processor number a real system call, some microseconds), which
+// would keep the other end spinning past its own pauses. Afterwards the clock
+// is read once per LOOKS_PER_CLOCK_READ looks, the processor once, and again
+// after each yield, which may move the thread.
 template <typename Ready>
-bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
-    int here = note_processor(mine);
+bool spin_until(EndBlock& mine, const EndBlock& theirs, WaitTally& tally, Ready ready) {
     for (int i = pause_rounds(); i > 0; --i) {
         if (ready()) return true;
         cpu_relax();
     }
+    count(tally.long_spins);
+    int here = note_processor(mine);
     const auto start = std::chrono::steady_clock::now();
     do {
         for (int i = 0; i < LOOKS_PER_CLOCK_READ; ++i) {
@@ -140,7 +159,6 @@ bool spin_until(EndBlock& mine, const EndBlock& theirs, Ready ready) {
                 here = note_processor(mine);
             }
         }
-        here = note_processor(mine);
     } while (std::chrono::steady_clock::now() - start < SPIN_TIME);
     return ready();
 }
@@ -154,8 +172,10 @@ bool fence_free_movers() {
 
 // Waits until ready() holds; the other end wakes `me` after each move it makes.
 template <typename Ready>
-void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, bool fence_free, Ready ready) {
-    if (spin_until(mine, theirs, ready)) return;
+void wait_until(EndBlock& mine, const EndBlock& theirs, Sleeper& me, WaitTally& tally,
+                bool fence_free, Ready ready) {
+    if (spin_until(mine, theirs, tally, ready)) return;
+    count(tally.sleeps);
     me.sleeping.store(1, std::memory_order_seq_cst);
     // Should the barrier fail, a move may go unseen: the sleep is then cut
     // into short ones that look again.
@@ -197,7 +217,9 @@ struct PipeState {
     // Read-mostly from here on, on a line that stays in both caches.
     alignas(CACHE_LINE) EndSleepers server_sleepers;
     EndSleepers client_sleepers;
-    std::atomic<uint32_t> server_open{1};
+    WaitTally server_tally;
+    WaitTally client_tally;
+    alignas(CACHE_LINE) std::atomic<uint32_t> server_open{1};
     std::atomic<uint32_t> client_open{0};
     // 1 once a client has opened the pipe; the server's connect sleeps on it.
     std::atomic<uint32_t> connected{0};
@@ -222,6 +244,7 @@ struct EndView {
     const EndBlock& theirs;
     EndSleepers& my_sleepers;
     EndSleepers& their_sleepers;
+    WaitTally& my_tally;
     uint32_t out_capacity;
     const std::atomic<uint32_t>& peer_open;
     bool fence_free;
@@ -229,11 +252,13 @@ struct EndView {
 
 EndView view_of(PipeState& s, bool server) {
     if (server) {
-        return {s.server_end,         s.client_end,  s.server_sleepers, s.client_sleepers,
-                s.to_client_capacity, s.client_open, s.fence_free};
+        return {s.server_end,   s.client_end,         s.server_sleepers,
+                s.client_sleepers, s.server_tally, s.to_client_capacity,
+                s.client_open,  s.fence_free};
     }
-    return {s.client_end,         s.server_end,  s.client_sleepers, s.server_sleepers,
-            s.to_server_capacity, s.server_open, s.fence_free};
+    return {s.client_end,   s.server_end,         s.client_sleepers,
+            s.server_sleepers, s.client_tally, s.to_server_capacity,
+            s.server_open,  s.fence_free};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {
@@ -267,7 +292,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // spin's state does not weigh on the path that does not wait.
 [[gnu::noinline]] uint64_t wait_for_room(const EndView& end, uint64_t head) {
     uint64_t taken = 0;
-    wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.fence_free, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.writer, end.my_tally, end.fence_free, [&] {
         taken = end.theirs.taken.load(std::memory_order_seq_cst);
         return head - taken < end.out_capacity || !is_open(end.peer_open);
     });
@@ -277,7 +302,7 @@ void copy_out(const char* ring, uint32_t at, char* to, uint32_t n) {
 // Waits until the other end has written past `taken`, or is gone; returns how
 // far it has written. Out of line, as wait_for_room.
 [[gnu::noinline]] uint64_t wait_for_bytes(const EndView& end, uint64_t taken) {
-    wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.fence_free, [&] {
+    wait_until(end.mine, end.theirs, end.my_sleepers.reader, end.my_tally, end.fence_free, [&] {
         return end.theirs.written.load(std::memory_order_seq_cst) != taken ||
                !is_open(end.peer_open);
     });
@@ -351,6 +376,13 @@ bool PipeHandle::broken() const {
     if (!state_) return true;
     if (server_) return is_open(state_->connected) && !is_open(state_->client_open);
     return !is_open(state_->server_open);
+}
+
+PipeWaitCounts PipeHandle::wait_counts() const {
+    if (!state_) return {};
+    const WaitTally& tally = server_ ? state_->server_tally : state_->client_tally;
+    return {tally.long_spins.load(std::memory_order_relaxed),
+            tally.sleeps.load(std::memory_order_relaxed)};
 }
 
 long PipeHandle::write(const void* data, size_t length) {

@@ -117,6 +117,29 @@ TEST(ThreadPipe, BrokenEndsAsEachSideSeesThem) {
     EXPECT_TRUE(d.client.broken()) << "a closed handle is no pipe at all";
 }
 
+// A read with nothing to come spins past its pauses, then sleeps, once; the
+// write it waits for wakes it. The write is made only once the reader's end
+// counts its sleep, so that the counts are exact.
+TEST(ThreadPipe, AWaitOutlastingItsSpinSleepsOnceAndIsWoken) {
+    Connected c;
+    long got = 0;
+    std::thread reader([&] {
+        char b;
+        got = c.client.read(&b, 1);
+    });
+    while (c.client.wait_counts().sleeps == 0) std::this_thread::yield();
+    EXPECT_EQ(c.server.write("x", 1), 1);
+    reader.join();
+    EXPECT_EQ(got, 1);
+    const PipeWaitCounts client = c.client.wait_counts();
+    EXPECT_EQ(client.long_spins, 1u);
+    EXPECT_EQ(client.sleeps, 1u);
+    const PipeWaitCounts server = c.server.wait_counts();
+    EXPECT_EQ(server.long_spins, 0u) << "the server never waited";
+    EXPECT_EQ(server.sleeps, 0u);
+    EXPECT_EQ(PipeHandle().wait_counts().sleeps, 0u) << "no end, no waits";
+}
+
 TEST(ThreadPipe, NameIsFreeAgainOnceTheServerCloses) {
     const std::string name = unique_name();
     PipeHandle first = create_thread_pipe(name.c_str(), 255, 255);
