@@ -118,11 +118,13 @@ LOCALES
 man -l -P cat "$root/usr/share/man/man1/visor.1.gz" | grep -q "EN FRANÇAIS" &&
     fail "the English manual page still has a French section"
 
-# lintian finds nothing but what the package overrides, with its reason.
+# lintian finds nothing but what the package overrides (French words taken for
+# misspelt English), with its reason.
 lintian -I -E --pedantic --show-overrides "$deb" > "$WORK/lintian.txt" 2> "$WORK/lintian.err" ||
     fail "lintian: $(cat "$WORK/lintian.txt" "$WORK/lintian.err")"
 tags=$(grep -v '^N: ' "$WORK/lintian.txt")
-[ "$tags" = "O: visor: spelling-error-in-binary invalide invalid [usr/bin/visor]" ] ||
+[ "$(sort <<< "$tags")" = "O: visor: spelling-error-in-binary dont don't [usr/bin/visor]
+O: visor: spelling-error-in-binary invalide invalid [usr/bin/visor]" ] ||
     fail "lintian:
 $(cat "$WORK/lintian.txt")"
 
