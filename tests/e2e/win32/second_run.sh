@@ -8,10 +8,12 @@ source "$(dirname "$0")/lib_wine.sh" "$@"
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 FIRST=$PID
-# The second run, in a window of its own in the same terminal.
+# The second run, in a window of its own in the same terminal. The target is
+# the session ("t:"): a bare "t" is first looked up as a window name, and names
+# the first window whenever its running command's name starts with a "t".
 env_line=$(printf '%q ' env WINEPREFIX="$WINEPREFIX" WINEARCH="${WINEARCH:-win64}" \
     WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-}")
-tmx new-window -t t -n second \
+tmx new-window -t t: -n second \
     "cd '$RUN'; $env_line '$WINE' '$PROGRAM'; echo \$? > '$WORK/exit_second'; sleep 600"
 SECOND=""
 for ((i = 0; i < 300; i++)); do
