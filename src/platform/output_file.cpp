@@ -3,7 +3,6 @@
 #include "platform/output_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/output_target.h"
@@ -56,17 +55,6 @@ bool OutputFile::write_out(std::string* err) {
         return false;
     }
     return true;
-}
-
-bool OutputFile::is_temporary_name(const std::string& candidate, const std::string& name) {
-    constexpr size_t DIGITS = 8;
-    constexpr char END[] = ".tmp";
-    if (candidate.size() != name.size() + 1 + DIGITS + sizeof END - 1) return false;
-    if (candidate.compare(0, name.size(), name) != 0 || candidate[name.size()] != '.') return false;
-    for (size_t i = name.size() + 1; i < name.size() + 1 + DIGITS; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(candidate[i]))) return false;
-    }
-    return candidate.compare(name.size() + 1 + DIGITS, std::string::npos, END) == 0;
 }
 
 void OutputFile::note_removed(int count, uint64_t bytes) {

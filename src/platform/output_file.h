@@ -89,10 +89,6 @@ private:
     // Writes out what is buffered, first of a commit. On failure, now or at an
     // earlier write, fills `err`, removes the temporary file and returns false.
     bool write_out(std::string* err);
-    // True when `candidate` is the name of a temporary file for the file named
-    // `name` in the Windows build's older form: the name, a dot, 8 hexadecimal
-    // digits and ".tmp". The Linux build uses ::is_temporary_name.
-    static bool is_temporary_name(const std::string& candidate, const std::string& name);
     // Removes the temporary files that earlier runs of the same file left in
     // its folder, and notes it; under the lock, none is a live run's.
     void remove_leftovers();
