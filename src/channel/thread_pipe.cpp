@@ -54,7 +54,6 @@ constexpr auto PAUSE_TIME = std::chrono::nanoseconds(1200);
 // wait sleeps.
 constexpr auto SPIN_TIME = std::chrono::milliseconds(8);
 constexpr int PAUSES_PER_LOOK = 8;
-
 constexpr int LOOKS_PER_CLOCK_READ = 16;
 
 void cpu_relax() {
