@@ -90,6 +90,17 @@ bool make_device(const fs::path& dir, mode_t type) {
     return mknod((dir / "t").c_str(), type | 0666, makedev(1, 3)) == 0;
 }
 
+// A character device that can be opened for writing: a folder on a file system
+// mounted without devices (a tmpfs /tmp with nodev) holds the node but refuses
+// to open it.
+bool make_usable_char_device(const fs::path& dir) {
+    if (!make_device(dir, S_IFCHR)) return false;
+    const int fd = open((dir / "t").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 bool make_socket(const fs::path& dir) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -150,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("@/t is a FIFO") + STRAIGHT},
         TargetCase{"link_to_dev_null", make_link_to_null, "t", Written::DIRECT,
                    std::string("/dev/null is a character device") + STRAIGHT},
-        TargetCase{"character_device", [](const fs::path& d) { return make_device(d, S_IFCHR); },
-                   "t", Written::DIRECT, std::string("@/t is a character device") + STRAIGHT},
+        TargetCase{"character_device", make_usable_char_device, "t", Written::DIRECT, std::string("@/t is a character device") + STRAIGHT},
         TargetCase{"block_device", [](const fs::path& d) { return make_device(d, S_IFBLK); }, "t",
                    Written::REFUSED, std::string("it is a block device") + ONLY_THESE},
         TargetCase{"socket", make_socket, "t", Written::REFUSED,
