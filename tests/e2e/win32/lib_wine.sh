@@ -94,6 +94,19 @@ start_program() {
     done
     [ -n "$PID" ] || fail "$PROGRAM_NAME did not start"
     [ "$(echo "$PID" | wc -l)" = 1 ] || fail "more than one $PROGRAM_NAME: $PID"
+    wait_drawn t:
+}
+
+# Waits until the program in tmux window $1 has drawn something in its
+# terminal. The process is listed while it is still starting, before its own
+# set-up has run; the program asks at set-up whether it is its console's only
+# process, and the driver, once attached, would be a second one.
+wait_drawn() {
+    local end=$((SECONDS + 30))
+    until tmx capture-pane -p -t "$1" 2>/dev/null | grep -q '[^[:space:]]'; do
+        [ "$SECONDS" -lt "$end" ] || fail "nothing drawn in window $1 after 30s"
+        sleep 0.1
+    done
 }
 
 # The console's screen buffer as text, one line per row (from 0), full width.

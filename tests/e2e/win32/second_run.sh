@@ -22,6 +22,7 @@ for ((i = 0; i < 300; i++)); do
     sleep 0.1
 done
 [ -n "$SECOND" ] || fail "the second run did not start"
+wait_drawn t:second
 
 # The second run's values, all but the last Enter; then the first run's, which
 # starts writing.
