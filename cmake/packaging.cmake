@@ -75,6 +75,9 @@ else()
           DESTINATION ${package_doc_dir})
   install(FILES ${doc_dir}/man/man1/visor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${doc_dir}/man/fr/man1/visor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/fr/man1)
+  # The messages in French, where gettext looks beside the program's folder.
+  install(FILES ${VISOR_CATALOGUE_FOLDER}/fr/LC_MESSAGES/visor.mo
+          DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/fr/LC_MESSAGES)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME visor)
 endif()

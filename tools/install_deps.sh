@@ -30,6 +30,9 @@ BUILD_PACKAGES=(
     # extended attributes.
     libacl1-dev:/usr/include/acl/libacl.h
     libattr1-dev:/usr/include/attr/libattr.h
+    # The messages in French: msgfmt compiles po/fr.po, msgconv makes its ISO
+    # 8859-1 copy; xgettext and msgcmp check it in the tests.
+    gettext:msgfmt
 )
 # The Debian package: cpack's DEB generator needs file, and dpkg-shlibdeps for
 # the libraries the tool depends on.

@@ -7,6 +7,7 @@
 #include "app/main_flow.h"
 #include "app/progress_line.h"
 #include "platform/console.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/terminal_text.h"
 #include "platform/termination.h"
@@ -43,6 +44,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    choose_message_language();
     // Arguments come first: --help and --version need no terminal.
     const std::vector<std::string> arguments = program_arguments(argc, argv);
     std::vector<const char*> pointers;

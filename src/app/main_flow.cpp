@@ -11,6 +11,7 @@
 #include "console/number_field.h"
 #include "console/screen.h"
 #include "gcode/file_size.h"
+#include "platform/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "platform/output_target.h"
@@ -197,7 +198,7 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     // A folder that is gone is said before the operator types anything.
     if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
     EntryTexts texts;
-    if (!run_screen_cycle(console, texts)) return failure("Standard input closed.");
+    if (!run_screen_cycle(console, texts)) return failure(tr("Standard input closed."));
 
     ScreenProgress progress(console);
     FlowResult result = generate_object(texts, termination, settings, progress);

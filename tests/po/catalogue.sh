@@ -1,0 +1,51 @@
+# The French catalogue against the code: every message the code passes to tr()
+# has a translation (none fuzzy), no translation is left over from a message
+# that is gone, each translation keeps the placeholders of its message, and
+# the whole catalogue has ISO 8859-1 characters only (the tool's encoding).
+# Usage: catalogue.sh SOURCE_DIR
+set -euo pipefail
+SOURCE=$1
+WORK=$(mktemp -d /tmp/visor_catalogue_XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+PO="$SOURCE/po/fr.po"
+failed=0
+
+(cd "$SOURCE" && find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort) > "$WORK/files"
+(cd "$SOURCE" && xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr \
+    --no-location --files-from="$WORK/files" -o "$WORK/visor.pot")
+[ -s "$WORK/visor.pot" ] || { echo "FAIL: no message passed to tr() in src/"; exit 1; }
+
+if ! msgcmp "$PO" "$WORK/visor.pot" 2> "$WORK/msgcmp"; then
+    echo "FAIL: messages without a French translation:"
+    cat "$WORK/msgcmp"
+    failed=1
+fi
+stats=$(msgfmt --check --statistics -o /dev/null "$PO" 2>&1)
+case "$stats" in
+    *fuzzy*|*untranslated*) echo "FAIL: $stats"; failed=1 ;;
+esac
+msgmerge --quiet --no-fuzzy-matching "$PO" "$WORK/visor.pot" -o "$WORK/merged.po"
+stale=$(msgattrib --only-obsolete "$WORK/merged.po" | grep '^#~ msgid' || true)
+if [ -n "$stale" ]; then
+    echo "FAIL: translations of messages no longer in the code:"
+    echo "$stale"
+    failed=1
+fi
+# shellcheck disable=SC2016
+if ! msgexec -i "$PO" bash -c '
+    [ -z "$MSGEXEC_MSGID" ] && exit 0
+    want=$(printf "%s" "$MSGEXEC_MSGID" | grep -o "{[1-9]}" | sort | tr -d "\n")
+    got=$(grep -o "{[1-9]}" | sort | tr -d "\n")
+    [ "$want" = "$got" ] || { echo "placeholders $want became $got in: $MSGEXEC_MSGID"; exit 1; }
+' > "$WORK/placeholders" 2>&1; then
+    echo "FAIL: a translation does not keep its placeholders:"
+    cat "$WORK/placeholders"
+    failed=1
+fi
+if ! msgconv -t ISO-8859-1 "$PO" -o /dev/null 2> "$WORK/latin1"; then
+    echo "FAIL: characters outside ISO 8859-1:"
+    cat "$WORK/latin1"
+    failed=1
+fi
+[ "$failed" = 0 ] || exit 1
+echo "PASS catalogue: $stats"
