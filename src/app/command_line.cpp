@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "console/entry_fields.h"
 #include "console/number_field.h"
+#include "platform/messages.h"
 #include "platform/output_target.h"
 #include "platform/terminal_text.h"
 #include "visor_version.h"
@@ -14,79 +17,56 @@ namespace {
 
 // Where the tool asks its values, and the exit codes that the system gives:
 // those of Linux (a terminal, signals) or of Windows (a console, its control events).
+const char* asked_where() {
 #ifdef _WIN32
-#define ASKED_FR "dans la console"
-#define ASKED_EN "in the console"
-#define SYSTEM_CODES_FR \
-    "-1 pas de console utilisable ;\n0xC000013A fin par Ctrl+C ou fermeture de la console.\n"
-#define SYSTEM_CODES_EN \
-    "-1 no usable console;\n0xC000013A ended by Ctrl+C or by closing the console.\n"
+    return tr("in the console");
 #else
-#define ASKED_FR "dans le terminal"
-#define ASKED_EN "in the terminal"
-#define SYSTEM_CODES_FR "255 pas de terminal utilisable ; 128+n fin par le\nsignal n.\n"
-#define SYSTEM_CODES_EN "255 no usable terminal; 128+n ended by signal n.\n"
+    return tr("in the terminal");
 #endif
+}
 
-// ISO 8859-1, like every text of the tool; the accented letters as octal escapes
-// (\351 é, \350 è, \340 à), which no following letter can lengthen.
-const char USAGE[] =
-    "Usage: visor [--help | --version]\n"
-    "       visor [--bed-centre X,Y]\n"
-    "       visor --z-start TEXTE --temperature TEXTE --speed TEXTE [--output CHEMIN] [--quiet]\n"
-    "             [--bed-centre X,Y]\n"
-    "\n"
-    "visor \351crit le G-code d'un objet fixe, une visi\350re avec trous pour\n"
-    "carreaux, pour une imprimante 3D \340 filament. Sans argument, il demande\n" ASKED_FR
-    " la hauteur de calibrage du plateau, la temp\351rature de\n"
-    "chauffe et la vitesse d'impression, puis \351crit le fichier zadudo0.g dans\n"
-    "le r\351pertoire courant.\n"
-    "\n"
-    "  --help     affiche cette aide\n"
-    "  --version  affiche la version\n"
-    "\n"
-    "Sans \351cran : --z-start, --temperature et --speed, ensemble, donnent les\n"
-    "trois valeurs comme le champ de l'\351cran les prendrait (au plus 9 caract\350res ;\n"
-    "chiffres, et pour la hauteur \"-\" et \".\" ou \",\") ; le texte va tel quel dans\n"
-    "le fichier. --output CHEMIN \351crit ce fichier au lieu de zadudo0.g ; --output -\n"
-    "\351crit le G-code sur la sortie standard, sans fichier temporaire : un \351chec y\n"
-    "laisse un flux tronqu\351 (code de sortie non nul). --quiet tait la ligne de\n"
-    "progression (\351crite sur l'erreur standard quand c'est un terminal).\n"
-    "\n"
-    "--bed-centre X,Y place l'objet pour un plateau dont le centre est en X,Y dans\n"
-    "les coordonn\351es de l'imprimante (mm, \".\" pour les d\351cimales : 117.5,110) :\n"
-    "chaque X et chaque Y du fichier est d\351plac\351 d'autant. Origine dans un coin\n"
-    "du plateau : la moiti\351 de sa largeur et de sa profondeur (110,110 pour un\n"
-    "plateau de 220 x 220) ; origine au centre : 0,0, la valeur par d\351faut. L'objet\n"
-    "doit rester entre -10000 et 10000 mm.\n"
-    "\n"
-    "Codes de sortie : 0 ex\351cution compl\350te ; 1 \351chec, avec un message ;\n"
-    "2 arguments invalides ; " SYSTEM_CODES_FR
-    "\n"
-    "visor writes the G-code of one fixed object, a visor with holes, for a\n"
-    "filament 3D printer. Without arguments it asks, " ASKED_EN
-    ", for the\n"
-    "bed calibration height, the hot-end temperature and the print speed, then\n"
-    "writes the file zadudo0.g in the current directory.\n"
-    "\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
-    "\n"
-    "Without a screen: --z-start, --temperature and --speed, together, give the\n"
-    "three values as the field on the screen would take them (at most 9\n"
-    "characters; digits, and for the height \"-\" and \".\" or \",\"); the text goes\n"
-    "into the file as given. --output PATH writes that file instead of zadudo0.g;\n"
-    "--output - writes the G-code to standard output, with no temporary file: a\n"
-    "failed run leaves a truncated stream there (non-zero exit code). --quiet\n"
-    "leaves out the progress line (written to standard error when a terminal).\n"
-    "\n"
-    "--bed-centre X,Y places the object for a bed whose centre is at X,Y in the\n"
-    "printer's coordinates (mm, \".\" as decimal point: 117.5,110): every X and Y\n"
-    "of the file is moved by that much. Origin in a corner of the bed: half its\n"
-    "width and half its depth (110,110 for a 220 x 220 bed); origin at the centre:\n"
-    "0,0, the default. The object must stay between -10000 and 10000 mm.\n"
-    "\n"
-    "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n" SYSTEM_CODES_EN;
+const char* system_exit_codes() {
+#ifdef _WIN32
+    return tr("-1 no usable console;\n0xC000013A ended by Ctrl+C or by closing the console.\n");
+#else
+    return tr("255 no usable terminal; 128+n ended by signal n.\n");
+#endif
+}
+
+// The usage lines, a blank line, then what the tool does, its options and its
+// exit codes; {1} where it asks its values, {2} the exit codes the system gives.
+const char* usage_pattern() {
+    return tr(
+        "Usage: visor [--help | --version]\n"
+        "       visor [--bed-centre X,Y]\n"
+        "       visor --z-start TEXT --temperature TEXT --speed TEXT [--output PATH] [--quiet]\n"
+        "             [--bed-centre X,Y]\n"
+        "\n"
+        "visor writes the G-code of one fixed object, a visor with holes, for a\n"
+        "filament 3D printer. Without arguments it asks, {1}, for the\n"
+        "bed calibration height, the hot-end temperature and the print speed, then\n"
+        "writes the file zadudo0.g in the current directory.\n"
+        "\n"
+        "  --help     show this help\n"
+        "  --version  show the version\n"
+        "\n"
+        "Without a screen: --z-start, --temperature and --speed, together, give the\n"
+        "three values as the field on the screen would take them (at most 9\n"
+        "characters; digits, and for the height \"-\" and \".\" or \",\"); the text goes\n"
+        "into the file as given, but for a \",\", which goes in as \".\" as on the screen.\n"
+        "--output PATH writes that file instead of zadudo0.g; --output - writes the\n"
+        "G-code to standard output, with no temporary file: a failed run leaves a\n"
+        "truncated stream there (non-zero exit code). --quiet leaves out the\n"
+        "progress line (written to standard error when a terminal).\n"
+        "\n"
+        "--bed-centre X,Y places the object for a bed whose centre is at X,Y in the\n"
+        "printer's coordinates (mm, \".\" as decimal point: 117.5,110): every X and Y\n"
+        "of the file is moved by that much. Origin in a corner of the bed: half its\n"
+        "width and half its depth (110,110 for a 220 x 220 bed); origin at the centre:\n"
+        "0,0, the default. The object must stay between -10000 and 10000 mm.\n"
+        "\n"
+        "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n{2}");
+}
 
 void put(const std::string& latin1, std::FILE* stream) {
     put_terminal_text(terminal_text(latin1), stream);
@@ -105,21 +85,24 @@ CommandLine refusal(std::string refused, std::string problem = "") {
     return command;
 }
 
+// A limit as the rules show it: "170", "-40", "10000".
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 // Why the field refuses a text, ISO 8859-1.
 std::string refusal_rule(FieldRefusal why, const EntryField& field) {
     switch (why) {
         case FieldRefusal::CHARACTER:
-            return field.signs_allowed ? "seuls les chiffres, \"-\", \".\" et \",\" sont admis"
-                                       : "seuls les chiffres sont admis";
-        case FieldRefusal::LENGTH: return "plus de 9 caract\350res";
-        case FieldRefusal::SECOND_MINUS: return "un second \"-\"";
-        case FieldRefusal::SECOND_POINT: return "un second s\351parateur d\351cimal";
-        case FieldRefusal::RANGE: {
-            char range[64];
-            std::snprintf(range, sizeof range, "hors de la plage %g \340 %g", field.low,
-                          field.high);
-            return range;
-        }
+            return field.signs_allowed ? tr("only digits, \"-\", \".\" and \",\" are allowed")
+                                       : tr("only digits are allowed");
+        case FieldRefusal::LENGTH: return tr("more than 9 characters");
+        case FieldRefusal::SECOND_MINUS: return tr("a second \"-\"");
+        case FieldRefusal::SECOND_POINT: return tr("a second decimal separator");
+        case FieldRefusal::RANGE:
+            return fill(tr("out of the range {1} to {2}"), {number_text(field.low), number_text(field.high)});
         case FieldRefusal::ACCEPTED: break;
     }
     return "";
@@ -130,12 +113,10 @@ constexpr char BED_CENTRE_OPTION[] = "--bed-centre";
 // Why --bed-centre refuses a text, ISO 8859-1.
 std::string bed_centre_rule(BedCentreRefusal why) {
     if (why == BedCentreRefusal::RANGE) {
-        char rule[80];
-        std::snprintf(rule, sizeof rule, "l'objet sortirait de %g \340 %g mm en X ou en Y",
-                      -BED_COORDINATE_LIMIT, BED_COORDINATE_LIMIT);
-        return rule;
+        return fill(tr("the object would leave {1} to {2} mm in X or in Y"),
+                    {number_text(-BED_COORDINATE_LIMIT), number_text(BED_COORDINATE_LIMIT)});
     }
-    return "deux nombres X,Y en mm, \".\" pour les d\351cimales (110,110 ou 117.5,110)";
+    return tr("two numbers X,Y in mm, \".\" as decimal point (110,110 or 117.5,110)");
 }
 
 // The bed's centre from the option's text, or the refusal to return.
@@ -154,7 +135,6 @@ struct ValueOption {
 constexpr ValueOption VALUE_OPTIONS[] = {
     {"--z-start", FIELD_Z_START}, {"--temperature", FIELD_HEAT_TEMP}, {"--speed", FIELD_SPEED}};
 
-const char EMPTY_OUTPUT[] = "visor: --output: chemin vide / empty path";
 
 // "--help=1" and the like: a flag given a value.
 bool flag_with_value(const char* argument) {
@@ -167,10 +147,10 @@ bool flag_with_value(const char* argument) {
 // when there is none.
 std::string empty_after_equals(const char* argument) {
     const std::string text = argument;
-    if (text == "--output=") return EMPTY_OUTPUT;
+    if (text == "--output=") return tr("visor: --output: empty path");
     for (const ValueOption& option : VALUE_OPTIONS) {
         if (text == std::string(option.name) + "=")
-            return std::string("visor: ") + option.name + ": valeur vide / empty value";
+            return fill(tr("visor: {1}: empty value"), {option.name});
     }
     return "";
 }
@@ -185,7 +165,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (!empty.empty()) return refusal("", empty);
     }
     CLI::App app;
-    app.set_help_flag();  // the tool's own bilingual text, and "--help --help"
+    app.set_help_flag();  // the tool's own text, and "--help --help"
     app.allow_extras();
     size_t help = 0;
     bool version = false;
@@ -216,7 +196,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const bool centre_given = bed_centre_option->count() > 0;
     if (help > 0 || version) {
         if (any_value || output_option->count() > 0 || quiet || centre_given) {
-            return refusal("", "visor: --help et --version vont seuls / go alone");
+            return refusal("", tr("visor: --help and --version go alone"));
         }
         if (help > 0 && version) {
             // The one that comes second is the one refused.
@@ -236,8 +216,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         if (!any_value && output_option->count() == 0 && !quiet) return command;  // the screen
     }
     if (!(given[0] && given[1] && given[2])) {
-        return refusal("",
-                       "visor: --z-start, --temperature et --speed vont ensemble / go together");
+        return refusal("", tr("visor: --z-start, --temperature and --speed go together"));
     }
     command.action = CommandAction::SCRIPTED;
     for (int i = 0; i < 3; ++i) {
@@ -251,7 +230,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
     }
     if (output_option->count() > 0) {
-        if (output.empty()) return refusal("", EMPTY_OUTPUT);
+        if (output.empty()) return refusal("", tr("visor: --output: empty path"));
         command.output_path = output;
     }
     command.quiet = quiet;
@@ -259,7 +238,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-    return USAGE;
+    return fill(usage_pattern(), {asked_where(), system_exit_codes()});
 }
 
 std::string version_text() {
@@ -287,9 +266,12 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
         put(usage.substr(0, usage.find("\n\n") + 1), err);
         return EXIT_BAD_ARGUMENTS;
     }
-    // The argument as it came, in the system's encoding.
-    put_terminal_text("visor: argument non reconnu / unknown argument: '" +
-                          escape_controls(command.refused) + "'\n\n",
+    // The argument as it came, in the system's encoding, inside the tool's text.
+    const std::string_view pattern = tr("visor: unknown argument: '{1}'");
+    const std::size_t at = std::min(pattern.find("{1}"), pattern.size());
+    put_terminal_text(terminal_text(pattern.substr(0, at)) + escape_controls(command.refused) +
+                          terminal_text(pattern.substr(std::min(at + 3, pattern.size()))) +
+                          "\n\n",
                       err);
     put(usage_text(), err);
     return EXIT_BAD_ARGUMENTS;

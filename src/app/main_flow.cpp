@@ -11,8 +11,8 @@
 #include "console/number_field.h"
 #include "console/screen.h"
 #include "gcode/file_size.h"
-#include "platform/messages.h"
 #include "platform/console.h"
+#include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/output_target.h"
 #include "platform/terminal_text.h"
@@ -60,8 +60,9 @@ FlowResult failure(const std::string& message) {
 // library's words, English in a scripted run, whose messages stay in the "C" locale.
 std::string standard_output_failure() {
     const int error_number = errno;
-    if (error_number == 0) return "Cannot write to standard output.";
-    return "Cannot write to standard output: " + std::generic_category().message(error_number);
+    if (error_number == 0) return tr("Cannot write to standard output.");
+    return fill(tr("Cannot write to standard output: {1}"),
+                {std::generic_category().message(error_number)});
 }
 
 // The received lines go to the screen's progress bar and echo row.
@@ -132,7 +133,7 @@ bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings&
     if (!server.valid()) return *err = "Cannot create named pipe.", false;
     Thread thread;
     if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
-        return *err = "Cannot create thread.", false;
+        return *err = tr("Cannot create thread."), false;
     }
     while (!server.connect(CONNECT_POLL_MS)) {
         if (thread.finished()) return *err = "Cannot open pipe.", false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gcode/print_program.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 
 namespace {
@@ -39,14 +40,16 @@ std::string progress_text(uint64_t lines, uint64_t total, uint64_t elapsed_ms) {
     const int filled = total == 0 ? BAR_WIDTH : static_cast<int>(lines * BAR_WIDTH / total);
     std::string text(1, '[');
     text.append(filled, '#').append(BAR_WIDTH - filled, '-').append(1, ']');
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, " %3d %% %llu/%llu lines, ", percent,
-                  static_cast<unsigned long long>(lines), static_cast<unsigned long long>(total));
-    text.append(numbers).append(duration_text(elapsed_ms / 1000));
+    char percent_text[16];
+    std::snprintf(percent_text, sizeof percent_text, " %3d %% ", percent);
+    text.append(percent_text)
+        .append(fill(tr("{1}/{2} lines"), {std::to_string(lines), std::to_string(total)}))
+        .append(", ")
+        .append(duration_text(elapsed_ms / 1000));
     if (elapsed_ms >= 1000 && lines > 0) {
         const uint64_t left_ms =
             static_cast<uint64_t>(static_cast<double>(elapsed_ms) * (total - lines) / lines);
-        text.append(", ~").append(duration_text((left_ms + 999) / 1000)).append(" left");
+        text.append(", ").append(fill(tr("~{1} left"), {duration_text((left_ms + 999) / 1000)}));
     }
     return text;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/message_language.h"
+
 namespace {
 
 struct ParseCase {
@@ -203,12 +205,11 @@ TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
 }
 
 #define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
-#define BED_FORMAT(text)                        \
-    "visor: --bed-centre " text                 \
-    ": deux nombres X,Y en mm, \".\" pour les " \
-    "d\303\251cimales (110,110 ou 117.5,110)"
+#define BED_FORMAT(text)                                                    \
+    "visor: --bed-centre " text ": two numbers X,Y in mm, \".\" as decimal " \
+    "point (110,110 or 117.5,110)"
 #define BED_RANGE(text) \
-    "visor: --bed-centre " text ": l'objet sortirait de -10000 \303\240 10000 mm en X ou en Y"
+    "visor: --bed-centre " text ": the object would leave -10000 to 10000 mm in X or in Y"
 // Finite for a person, too large for a double.
 #define HUGE_NUMBER                                                                            \
     "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" \
@@ -220,67 +221,66 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase{"temperature_below",
                     {VALUES("0", "169", "300")},
-                    "visor: --temperature 169: hors de la plage 170 \303\240 270"},
+                    "visor: --temperature 169: out of the range 170 to 270"},
         RefusedCase{"speed_above",
                     {VALUES("0", "210", "601")},
-                    "visor: --speed 601: hors de la plage 80 \303\240 600"},
+                    "visor: --speed 601: out of the range 80 to 600"},
         RefusedCase{"height_below",
                     {VALUES("-40.001", "210", "300")},
-                    "visor: --z-start -40.001: hors de la plage -40 \303\240 200"},
+                    "visor: --z-start -40.001: out of the range -40 to 200"},
         RefusedCase{"empty_temperature_is_zero",
                     {VALUES("0", "", "300")},
-                    "visor: --temperature : hors de la plage 170 \303\240 270"},
+                    "visor: --temperature : out of the range 170 to 270"},
         RefusedCase{"second_minus_before_second_point",
                     {VALUES("-1.-2.", "210", "300")},
-                    "visor: --z-start -1.-2.: un second \"-\""},
+                    "visor: --z-start -1.-2.: a second \"-\""},
         RefusedCase{"second_point_before_range",
                     {VALUES("1.2,3", "210", "300")},
-                    "visor: --z-start 1.2,3: un second s\303\251parateur d\303\251"
-                    "cimal"},
+                    "visor: --z-start 1.2,3: a second decimal separator"},
         RefusedCase{"ten_characters_start_the_field_over",
                     {VALUES("0", "210", "0000000300")},
-                    "visor: --speed 0000000300: plus de 9 caract\303\250res"},
+                    "visor: --speed 0000000300: more than 9 characters"},
         RefusedCase{"point_in_temperature",
                     {VALUES("0", "210.5", "300")},
-                    "visor: --temperature 210.5: seuls les chiffres sont admis"},
+                    "visor: --temperature 210.5: only digits are allowed"},
         RefusedCase{"minus_in_speed",
                     {VALUES("0", "210", "-300")},
-                    "visor: --speed -300: seuls les chiffres sont admis"},
+                    "visor: --speed -300: only digits are allowed"},
         RefusedCase{"letter_in_height",
                     {VALUES("1e2", "210", "300")},
-                    "visor: --z-start 1e2: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+                    "visor: --z-start 1e2: only digits, \"-\", \".\" and \",\" are allowed"},
         RefusedCase{
             "accent_in_height_as_given",
             {VALUES("1\303\251", "210", "300")},
-            "visor: --z-start 1\303\251: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+            "visor: --z-start 1\303\251: only digits, \"-\", \".\" and \",\" are allowed"},
         RefusedCase{"space_in_height",
                     {VALUES(" 1", "210", "300")},
-                    "visor: --z-start  1: seuls les chiffres, \"-\", \".\" et \",\" sont admis"},
+                    "visor: --z-start  1: only digits, \"-\", \".\" and \",\" are allowed"},
         RefusedCase{"two_of_three",
                     {"--z-start", "0", "--speed", "300"},
-                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+                    "visor: --z-start, --temperature and --speed go together"},
         RefusedCase{"output_alone",
                     {"--output", "x.g"},
-                    "visor: --z-start, --temperature et --speed vont ensemble / go together"},
+                    "visor: --z-start, --temperature and --speed go together"},
         RefusedCase{"help_with_values",
                     {"--help", VALUES("0", "210", "300")},
-                    "visor: --help et --version vont seuls / go alone"},
+                    "visor: --help and --version go alone"},
         RefusedCase{"empty_output",
                     {VALUES("0", "210", "300"), "--output", ""},
-                    "visor: --output: chemin vide / empty path"},
+                    "visor: --output: empty path"},
         RefusedCase{"empty_output_after_equals",
                     {VALUES("0", "210", "300"), "--output="},
-                    "visor: --output: chemin vide / empty path"},
+                    "visor: --output: empty path"},
         RefusedCase{"empty_height_after_equals",
                     {"--z-start=", "--temperature", "210", "--speed", "300"},
-                    "visor: --z-start: valeur vide / empty value"},
+                    "visor: --z-start: empty value"},
         RefusedCase{"empty_speed_after_equals",
                     {"--z-start", "0", "--temperature", "210", "--speed="},
-                    "visor: --speed: valeur vide / empty value"},
+                    "visor: --speed: empty value"},
         RefusedCase{"control_characters_in_a_value",
                     {VALUES("\x1b]0;pwned\a", "210", "300")},
-                    "visor: --z-start \\e]0;pwned\\x07: seuls les chiffres, \"-\", \".\" et "
-                    "\",\" sont admis"},
+                    "visor: --z-start \\e]0;pwned\\x07: only digits, \"-\", \".\" and "
+                    "\",\" are allowed"},
         RefusedCase{"bed_centre_one_number", {"--bed-centre", "110"}, BED_FORMAT("110")},
         RefusedCase{"bed_centre_semicolon", {"--bed-centre", "110;110"}, BED_FORMAT("110;110")},
         RefusedCase{
@@ -302,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BED_RANGE(HUGE_NUMBER ",0")},
         RefusedCase{"bed_centre_with_help",
                     {"--help", "--bed-centre", "110,110"},
-                    "visor: --help et --version vont seuls / go alone"},
+                    "visor: --help and --version go alone"},
         RefusedCase{"bed_centre_with_output_alone",
                     {"--bed-centre", "110,110", "--output", "x.g"},
-                    "visor: --z-start, --temperature et --speed vont ensemble / go together"}),
+                    "visor: --z-start, --temperature and --speed go together"}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef HUGE_NUMBER
 #undef BED_RANGE
@@ -371,7 +371,7 @@ TEST(BedCentreOption, IsReadTheSameInAnyLocale) {
 
 using AnswerCommandLine = Utf8Locale;
 
-TEST_F(AnswerCommandLine, HelpOnStandardOutputInBothLanguages) {
+TEST_F(AnswerCommandLine, HelpOnStandardOutputInTheUsersLanguage) {
     const Answer a = answer(command_of(CommandAction::HELP, ""));
     EXPECT_EQ(a.exit_code, 0);
     EXPECT_EQ(a.err, "");
@@ -379,13 +379,64 @@ TEST_F(AnswerCommandLine, HelpOnStandardOutputInBothLanguages) {
     const std::string exit_codes =
         std::string("Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;\n") +
         SYSTEM_EXIT_CODES;
-    for (const std::string& part :
-         {std::string("visor \303\251crit le G-code"), std::string("zadudo0.g"),
-          std::string("Codes de sortie : 0 ex\303\251cution"), exit_codes}) {
-        EXPECT_NE(a.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(a.out.size() - exit_codes.size(), a.out.rfind(exit_codes)) << a.out;
+    EXPECT_NE(a.out.find("visor writes the G-code"), std::string::npos);
+    EXPECT_EQ(a.out.find("Codes de sortie"), std::string::npos) << "French in the English help";
+
+    FrenchMessages french;
+    if (!french.active()) GTEST_SKIP() << "no French messages here";
+    const Answer fr = answer(command_of(CommandAction::HELP, ""));
+    EXPECT_EQ(fr.out.rfind("Usage : visor [--help | --version]\n", 0), 0u) << fr.out;
+    for (const char* part : {"visor \303\251crit le G-code", "il demande\ndans le terminal la",
+                             "Codes de sortie : 0 ex\303\251cution compl\303\250te ; 1 \303\251chec",
+                             "2 arguments invalides ; 255 pas de terminal utilisable ;"}) {
+        EXPECT_NE(fr.out.find(part), std::string::npos) << part;
     }
-    EXPECT_EQ(a.out.find('\xE9'), std::string::npos) << "a byte of ISO 8859-1 left";
+    EXPECT_EQ(fr.out.find("Exit codes"), std::string::npos) << "English in the French help";
+    EXPECT_EQ(fr.out.find('\xE9'), std::string::npos) << "a byte of ISO 8859-1 left";
 }
+
+// Under a French locale the refusals are French, the values in them as given.
+struct FrenchRefusalCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* first_line;
+};
+
+class FrenchRefusals : public Utf8Locale, public testing::WithParamInterface<FrenchRefusalCase> {};
+
+TEST_P(FrenchRefusals, SayTheRuleInFrench) {
+    FrenchMessages french;
+    if (!french.active()) GTEST_SKIP() << "no French messages here";
+    const Answer a = answer(parse(GetParam().arguments));
+    EXPECT_EQ(a.exit_code, 2);
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), GetParam().first_line);
+    EXPECT_EQ(a.err.substr(a.err.find('\n'), 9), "\n\nUsage :");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, FrenchRefusals,
+    testing::Values(
+        FrenchRefusalCase{"range",
+                          {"--z-start", "0", "--temperature", "169", "--speed", "300"},
+                          "visor: --temperature 169: hors de la plage 170 \303\240 270"},
+        FrenchRefusalCase{"second_point",
+                          {"--z-start", "1.2,3", "--temperature", "210", "--speed", "300"},
+                          "visor: --z-start 1.2,3: un second s\303\251parateur d\303\251cimal"},
+        FrenchRefusalCase{"bed_centre_range",
+                          {"--bed-centre", "9906.201,0"},
+                          "visor: --bed-centre 9906.201,0: l'objet sortirait de -10000 \303\240 "
+                          "10000 mm en X ou en Y"},
+        FrenchRefusalCase{"together",
+                          {"--output", "x.g"},
+                          "visor: --z-start, --temperature et --speed vont ensemble"},
+        FrenchRefusalCase{"empty_value",
+                          {"--z-start=", "--temperature", "210", "--speed", "300"},
+                          "visor: --z-start : valeur vide"},
+        FrenchRefusalCase{"unknown_argument_as_given",
+                          {"--vers\303\257"},
+                          "visor: argument non reconnu : '--vers\303\257'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnswerCommandLine, VersionOnStandardOutput) {
     const Answer a = answer(command_of(CommandAction::VERSION, ""));
@@ -400,7 +451,7 @@ TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage)
     const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--vers\xC3\xAF"));
     EXPECT_EQ(a.exit_code, 2);
     EXPECT_EQ(a.out, "");
-    EXPECT_EQ(a.err, "visor: argument non reconnu / unknown argument: '--vers\xC3\xAF'\n\n" +
+    EXPECT_EQ(a.err, "visor: unknown argument: '--vers\xC3\xAF'\n\n" +
                          answer(command_of(CommandAction::HELP, "")).out);
 }
 
@@ -409,7 +460,7 @@ TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage)
 TEST_F(AnswerCommandLine, ControlCharactersInAnArgumentAreEscaped) {
     const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--x\x1b]0;pwned\a"));
     EXPECT_EQ(a.err.substr(0, a.err.find('\n')),
-              "visor: argument non reconnu / unknown argument: '--x\\e]0;pwned\\x07'");
+              "visor: unknown argument: '--x\\e]0;pwned\\x07'");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/message_language.h"
+
 namespace {
 
 struct ProgressCase {
@@ -41,6 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"over", 101, 100, 2000,
                      "[##############################] 100 % 100/100 lines, 0:02, ~0:00 left"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgressTextFrench, UnderAFrenchLocale) {
+    FrenchMessages french;
+    if (!french.active()) GTEST_SKIP() << "no French messages here";
+    EXPECT_EQ(progress_text(1252796, 3758388, 10000),
+              "[##########--------------------]  33 % 1252796/3758388 lignes, 0:10, reste ~0:20");
+}
 
 // The line fits the terminal's width with its last column free: whole, else
 // without its bar, cut where it must be.

@@ -32,7 +32,7 @@ expect() {  # arguments description, exit code, stdout (or "usage"), stderr ("",
     case $err in
         "") [ ! -s "$WORK/err" ] || fail "$what: standard error '$(cat "$WORK/err")'" ;;
         refused*)
-            [ "$(head -1 "$WORK/err")" = "visor: argument non reconnu / unknown argument: '${err#refused }'" ] \
+            [ "$(head -1 "$WORK/err")" = "visor: unknown argument: '${err#refused }'" ] \
                 || fail "$what: first line of standard error '$(head -1 "$WORK/err")'"
             sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
                 || fail "$what: no usage on standard error" ;;
@@ -42,7 +42,7 @@ expect() {  # arguments description, exit code, stdout (or "usage"), stderr ("",
 
 run --help
 expect "--help" 0 usage ""
-grep -qF "visor écrit le G-code" "$WORK/out" || fail "--help: no French text in UTF-8"
+grep -qF "visor writes the G-code" "$WORK/out" || fail "--help: no description"
 grep -qF "Exit codes: 0 complete run; 1 failure, with a message; 2 bad arguments;" "$WORK/out" \
     || fail "--help: no English exit codes"
 grep -qF "255 no usable terminal; 128+n ended by signal n." "$WORK/out" || fail "--help: exit codes"
@@ -62,17 +62,36 @@ expect "-h" 2 "" "refused -h"
 run --z-start 0 --temperature 169 --speed 300
 [ "$(cat "$WORK/code")" = 2 ] || fail "refused value: exit code $(cat "$WORK/code")"
 [ ! -s "$WORK/out" ] || fail "refused value: standard output '$(cat "$WORK/out")'"
-[ "$(head -1 "$WORK/err")" = "visor: --temperature 169: hors de la plage 170 à 270" ] \
+[ "$(head -1 "$WORK/err")" = "visor: --temperature 169: out of the range 170 to 270" ] \
     || fail "refused value: '$(head -1 "$WORK/err")'"
 sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
     || fail "refused value: no usage line"
 # An empty value after "=": the option named, not the next argument taken for it.
 run --z-start= --temperature 210 --speed 300
 [ "$(cat "$WORK/code")" = 2 ] || fail "empty value: exit code $(cat "$WORK/code")"
-[ "$(head -1 "$WORK/err")" = "visor: --z-start: valeur vide / empty value" ] \
+[ "$(head -1 "$WORK/err")" = "visor: --z-start: empty value" ] \
     || fail "empty value: '$(head -1 "$WORK/err")'"
 run --help --help
 expect "--help --help" 0 usage ""
+
+# Under a French locale the messages are French, in the locale's encoding; the
+# program finds its catalogue beside itself.
+for locale in fr_FR.UTF-8 fr_FR.ISO-8859-1; do
+    if ! LC_ALL=$locale locale charmap > /dev/null 2>&1 || [ "$(LC_ALL=$locale locale charmap 2>/dev/null)" = ANSI_X3.4-1968 ]; then
+        echo "SKIP: no $locale locale"
+        continue
+    fi
+    LC_ALL=$locale run --help
+    expect "--help, $locale" 0 "$(cat "$WORK/out")" ""
+    head -1 "$WORK/out" | grep -qx "Usage : visor \[--help | --version\]" \
+        || fail "--help, $locale: '$(head -1 "$WORK/out")'"
+    grep -qF "$(printf 'visor écrit le G-code' | iconv -f UTF-8 -t "${locale#fr_FR.}")" "$WORK/out" \
+        || fail "--help, $locale: no French description in its encoding"
+    LC_ALL=$locale run --z-start 0 --temperature 169 --speed 300
+    [ "$(head -1 "$WORK/err")" = "$(printf 'visor: --temperature 169: hors de la plage 170 à 270' |
+                                      iconv -f UTF-8 -t "${locale#fr_FR.}")" ] \
+        || fail "refused value, $locale: '$(head -1 "$WORK/err")'"
+done
 
 # Without arguments nothing changes: no terminal is no terminal, and the
 # message, which names the cause, goes to standard error as well.

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/message_catalogue.h"
+#include "support/message_language.h"
 #include "visor_french_catalogue.h"
 
 namespace {
@@ -82,51 +81,17 @@ TEST(MessageCatalogue, RefusesDamagedData) {
     EXPECT_EQ(catalogue.find("Standard input closed."), nullptr);
 }
 
-#ifndef _WIN32
-// Restores the language of messages (LC_ALL and the locale) after a test.
-class MessageLanguage : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* all = std::getenv("LC_ALL");
-        had_all_ = all != nullptr;
-        if (all) saved_all_ = all;
-        saved_locale_ = std::setlocale(LC_MESSAGES, nullptr);
-    }
-    void TearDown() override {
-        if (had_all_) {
-            setenv("LC_ALL", saved_all_.c_str(), 1);
-        } else {
-            unsetenv("LC_ALL");
-        }
-        std::setlocale(LC_MESSAGES, saved_locale_.c_str());
-    }
-    static void choose(const char* locale) {
-        setenv("LC_ALL", locale, 1);
-        choose_message_language(VISOR_CATALOGUE_FOLDER);
-    }
-
-private:
-    bool had_all_ = false;
-    std::string saved_all_;
-    std::string saved_locale_;
-};
-
 // gettext, with the catalogue of the build, gives the same ISO 8859-1 texts as
-// the program's own reader, whatever the terminal's encoding; English under
-// any other locale.
-TEST_F(MessageLanguage, FrenchUnderAFrenchLocaleAndEnglishOtherwise) {
-    choose("C");
+// the program's own reader; English again once the French locale is gone.
+TEST(MessageLanguage, FrenchUnderAFrenchLocaleAndEnglishOtherwise) {
     EXPECT_STREQ(tr("Standard input closed."), "Standard input closed.");
-    for (const char* locale : {"fr_FR.UTF-8", "fr_FR.ISO-8859-1", "fr_FR"}) {
-        if (!std::setlocale(LC_MESSAGES, locale)) continue;  // not installed here
-        choose(locale);
-        EXPECT_STREQ(tr("Standard input closed."), "Entr\xE9" "e standard ferm\xE9" "e.") << locale;
-        EXPECT_STREQ(tr("No such message."), "No such message.") << locale;
+    {
+        FrenchMessages french;
+        if (!french.active()) GTEST_SKIP() << "no French messages here";
+        EXPECT_STREQ(tr("Standard input closed."), "Entr\xE9" "e standard ferm\xE9" "e.");
+        EXPECT_STREQ(tr("No such message."), "No such message.");
     }
-    if (!std::setlocale(LC_MESSAGES, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale here";
-    choose("C.UTF-8");
     EXPECT_STREQ(tr("Standard input closed."), "Standard input closed.");
 }
-#endif
 
 }  // namespace

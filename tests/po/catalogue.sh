@@ -15,16 +15,20 @@ failed=0
     --no-location --files-from="$WORK/files" -o "$WORK/visor.pot")
 [ -s "$WORK/visor.pot" ] || { echo "FAIL: no message passed to tr() in src/"; exit 1; }
 
-if ! msgcmp "$PO" "$WORK/visor.pot" 2> "$WORK/msgcmp"; then
+msgmerge --quiet --no-fuzzy-matching "$PO" "$WORK/visor.pot" -o "$WORK/merged.po"
+# The untranslated entries, their header (the first entry) left out.
+missing=$(msgattrib --untranslated --no-obsolete "$WORK/merged.po" |
+          awk 'header_done && /^(msgid|")/ && !/^msgstr/ {print} /^$/ {header_done = 1}' |
+          grep -v '^""$' || true)
+if [ -n "$missing" ]; then
     echo "FAIL: messages without a French translation:"
-    cat "$WORK/msgcmp"
+    echo "$missing"
     failed=1
 fi
 stats=$(msgfmt --check --statistics -o /dev/null "$PO" 2>&1)
 case "$stats" in
     *fuzzy*|*untranslated*) echo "FAIL: $stats"; failed=1 ;;
 esac
-msgmerge --quiet --no-fuzzy-matching "$PO" "$WORK/visor.pot" -o "$WORK/merged.po"
 stale=$(msgattrib --only-obsolete "$WORK/merged.po" | grep '^#~ msgid' || true)
 if [ -n "$stale" ]; then
     echo "FAIL: translations of messages no longer in the code:"
