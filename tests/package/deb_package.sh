@@ -45,6 +45,7 @@ expected="-rwxr-xr-x ./usr/bin/visor
 -rw-r--r-- ./usr/share/doc/visor/changelog.gz
 -rw-r--r-- ./usr/share/doc/visor/copyright
 -rw-r--r-- ./usr/share/lintian/overrides/visor
+-rw-r--r-- ./usr/share/locale/fr/LC_MESSAGES/visor.mo
 -rw-r--r-- ./usr/share/man/fr/man1/visor.1.gz
 -rw-r--r-- ./usr/share/man/man1/visor.1.gz"
 [ "$files" = "$expected" ] || fail "files in the package:
@@ -75,6 +76,14 @@ code=$?
 [ "$code" = 0 ] || fail "visor --version: exit code $code"
 [ "$out" = "visor $VERSION" ] || fail "visor --version: '$out'"
 [ ! -s "$WORK/err" ] || fail "visor --version wrote on standard error: $(cat "$WORK/err")"
+
+# The installed tool finds its French messages, under a French locale only.
+if [ "$(LC_ALL=fr_FR.UTF-8 locale charmap 2>/dev/null)" = UTF-8 ]; then
+    out=$(LC_ALL=fr_FR.UTF-8 setsid "$root/usr/bin/visor" --help < /dev/null 2>&1 | head -1)
+    [ "$out" = "Usage : visor [--help | --version]" ] || fail "visor --help in French: '$out'"
+fi
+out=$(LC_ALL=C.UTF-8 setsid "$root/usr/bin/visor" --help < /dev/null 2>&1 | head -1)
+[ "$out" = "Usage: visor [--help | --version]" ] || fail "visor --help in English: '$out'"
 
 # The tool as built hardened and stripped: what each check reads, and what it must show.
 tool="$root/usr/bin/visor"
@@ -118,13 +127,12 @@ LOCALES
 man -l -P cat "$root/usr/share/man/man1/visor.1.gz" | grep -q "EN FRANÇAIS" &&
     fail "the English manual page still has a French section"
 
-# lintian finds nothing but what the package overrides (French words taken for
-# misspelt English), with its reason.
+# lintian finds nothing but what the package overrides (a French word of the
+# screen taken for misspelt English), with its reason.
 lintian -I -E --pedantic --show-overrides "$deb" > "$WORK/lintian.txt" 2> "$WORK/lintian.err" ||
     fail "lintian: $(cat "$WORK/lintian.txt" "$WORK/lintian.err")"
 tags=$(grep -v '^N: ' "$WORK/lintian.txt")
-[ "$(sort <<< "$tags")" = "O: visor: spelling-error-in-binary dont don't [usr/bin/visor]
-O: visor: spelling-error-in-binary invalide invalid [usr/bin/visor]" ] ||
+[ "$tags" = "O: visor: spelling-error-in-binary invalide invalid [usr/bin/visor]" ] ||
     fail "lintian:
 $(cat "$WORK/lintian.txt")"
 
