@@ -371,7 +371,7 @@ TEST(BedCentreOption, IsReadTheSameInAnyLocale) {
 
 using AnswerCommandLine = Utf8Locale;
 
-TEST_F(AnswerCommandLine, HelpOnStandardOutputInTheUsersLanguage) {
+TEST_F(AnswerCommandLine, HelpOnStandardOutputInEnglishByDefault) {
     const Answer a = answer(command_of(CommandAction::HELP, ""));
     EXPECT_EQ(a.exit_code, 0);
     EXPECT_EQ(a.err, "");
@@ -382,7 +382,9 @@ TEST_F(AnswerCommandLine, HelpOnStandardOutputInTheUsersLanguage) {
     EXPECT_EQ(a.out.size() - exit_codes.size(), a.out.rfind(exit_codes)) << a.out;
     EXPECT_NE(a.out.find("visor writes the G-code"), std::string::npos);
     EXPECT_EQ(a.out.find("Codes de sortie"), std::string::npos) << "French in the English help";
+}
 
+TEST_F(AnswerCommandLine, HelpInFrenchUnderAFrenchLocale) {
     FrenchMessages french;
     if (!french.active()) GTEST_SKIP() << "no French messages here";
     const Answer fr = answer(command_of(CommandAction::HELP, ""));
