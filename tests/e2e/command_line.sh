@@ -6,7 +6,9 @@ VISOR=$(readlink -f "$1")
 VERSION=$2
 WORK=$(mktemp -d /tmp/visor_cli_XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
+# English messages: LANGUAGE, which gettext reads before the locale, is left out.
 export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 fail() {
     echo "FAIL: $*"

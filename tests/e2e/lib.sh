@@ -1,7 +1,9 @@
 # Helpers for end-to-end tests: the built program in a real terminal (tmux).
 # Usage in a script: source lib.sh "$@"  (arguments: VISOR GCODE_DUMP)
 set -u
+# English messages: LANGUAGE, which gettext reads before the locale, is left out.
 export LC_ALL=C.UTF-8
+unset LANGUAGE
 VISOR=$(readlink -f "$1")
 GCODE_DUMP=$(readlink -f "$2")
 SOCKET="visor_e2e_$$"

@@ -82,7 +82,7 @@ if [ "$(LC_ALL=fr_FR.UTF-8 locale charmap 2>/dev/null)" = UTF-8 ]; then
     out=$(LC_ALL=fr_FR.UTF-8 setsid "$root/usr/bin/visor" --help < /dev/null 2>&1 | head -1)
     [ "$out" = "Usage : visor [--help | --version]" ] || fail "visor --help in French: '$out'"
 fi
-out=$(LC_ALL=C.UTF-8 setsid "$root/usr/bin/visor" --help < /dev/null 2>&1 | head -1)
+out=$(LANGUAGE= LC_ALL=C.UTF-8 setsid "$root/usr/bin/visor" --help < /dev/null 2>&1 | head -1)
 [ "$out" = "Usage: visor [--help | --version]" ] || fail "visor --help in English: '$out'"
 
 # The tool as built hardened and stripped: what each check reads, and what it must show.
