@@ -60,8 +60,8 @@ FlowResult failure(const std::string& message) {
 // library's words, English in a scripted run, whose messages stay in the "C" locale.
 std::string standard_output_failure() {
     const int error_number = errno;
-    if (error_number == 0) return tr("Cannot write to standard output.");
-    return fill(tr("Cannot write to standard output: {1}"),
+    if (error_number == 0) return terminal_text(tr("Cannot write to standard output."));
+    return fill(terminal_text(tr("Cannot write to standard output: {1}")),
                 {std::generic_category().message(error_number)});
 }
 
@@ -133,7 +133,7 @@ bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings&
     if (!server.valid()) return *err = "Cannot create named pipe.", false;
     Thread thread;
     if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
-        return *err = tr("Cannot create thread."), false;
+        return *err = terminal_text(tr("Cannot create thread.")), false;
     }
     while (!server.connect(CONNECT_POLL_MS)) {
         if (thread.finished()) return *err = "Cannot open pipe.", false;
@@ -199,7 +199,7 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     // A folder that is gone is said before the operator types anything.
     if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
     EntryTexts texts;
-    if (!run_screen_cycle(console, texts)) return failure(tr("Standard input closed."));
+    if (!run_screen_cycle(console, texts)) return failure(terminal_text(tr("Standard input closed.")));
 
     ScreenProgress progress(console);
     FlowResult result = generate_object(texts, termination, settings, progress);

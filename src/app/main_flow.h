@@ -22,7 +22,8 @@ struct FlowSettings {
 };
 
 // How a run ended: the exit code, and a message for standard output once the
-// terminal is restored (empty when there is nothing to say). After a complete
+// terminal is restored, in the terminal's encoding as the paths in it are
+// (empty when there is nothing to say). After a complete
 // run, the file written, as an absolute path, the print summary's lines, in
 // ISO 8859-1 as on the screen, and what else the output file has to say
 // (notes, one line each).

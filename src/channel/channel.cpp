@@ -7,6 +7,7 @@
 #include "gcode/path_set.h"
 #include "gcode/print_program.h"
 #include "platform/messages.h"
+#include "platform/terminal_text.h"
 
 int send_line(PipeHandle& channel, const char* text, size_t length) {
     if (channel.write(text, length) < 0) return -1;
@@ -34,7 +35,7 @@ bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err)
         std::memset(receive_buffer, ' ', LINE_READ_SIZE);
         const long n = server.read(receive_buffer, LINE_READ_SIZE);
         if (n <= 0) {
-            *err = tr("The generator stopped before the end of the G-code.");
+            *err = terminal_text(tr("The generator stopped before the end of the G-code."));
             return false;
         }
         if (!inside_line && std::memcmp(receive_buffer, END_MARKER, END_MARKER_LENGTH) == 0) break;
