@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/messages.h"
 #include "platform/size_notice.h"
 #include "platform/termination.h"
-#include "platform/messages.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_console.h"

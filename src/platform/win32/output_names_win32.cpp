@@ -57,9 +57,9 @@ bool OutputFile::open_temporary(std::string* err) {
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             temp_path_.clear();
             temp_name_.clear();
-            *err = message_text(tr("Cannot create a temporary file in {1} for {2}: {3}"),
-                                {escape_controls(utf8_from_wide(folder_.native())), shown(),
-                                 error_text(error)});
+            *err = message_text(
+                tr("Cannot create a temporary file in {1} for {2}: {3}"),
+                {escape_controls(utf8_from_wide(folder_.native())), shown(), error_text(error)});
             return false;
         }
     }

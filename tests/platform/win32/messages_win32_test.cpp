@@ -40,7 +40,9 @@ struct MessageCase {
     const char* french;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowsMessages : public testing::TestWithParam<MessageCase> {
 protected:
@@ -54,7 +56,8 @@ TEST_P(WindowsMessages, FollowTheUsersLanguage) {
     const MessageCase& c = GetParam();
     const fs::path folder = temp.path() / u8"\u00e9t\u00e9";
     ASSERT_TRUE(fs::create_directory(folder));
-    const std::string expected = fill(french_expected() ? c.french : c.english, {path_text(folder)});
+    const std::string expected =
+        fill(french_expected() ? c.french : c.english, {path_text(folder)});
     EXPECT_EQ(c.make(folder), expected);
 }
 
