@@ -48,6 +48,11 @@ std::string cannot_create(const std::string& shown, const std::string& reason) {
     return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
 }
 
+// The failure to write `shown` for the Windows error `error`.
+std::string cannot_write(const std::string& shown, DWORD error) {
+    return message_text(tr("Cannot write {1}: {2}"), {shown, error_text(error)});
+}
+
 // Paths in messages: as the system names them, control characters escaped.
 std::string shown_path(const std::wstring& path) {
     return escape_controls(utf8_from_wide(path));
@@ -203,7 +208,7 @@ bool OutputFile::finish_direct(std::string* err) {
     const bool closed = CloseHandle(handle_of(file_));
     file_ = -1;
     if (!closed) {
-        *err = message_text(tr("Cannot write {1}: {2}"), {shown(), error_text(GetLastError())});
+        *err = cannot_write(shown(), GetLastError());
         return false;
     }
     notes_.push_back(direct_write_note(escape_controls(absolute_path_), direct_));
@@ -228,7 +233,7 @@ bool OutputFile::flush_buffer(std::string* err) {
             written == 0) {
             const DWORD error =
                 written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-            write_error_ = message_text(tr("Cannot write {1}: {2}"), {shown(), error_text(error)});
+            write_error_ = cannot_write(shown(), error);
             *err = write_error_;
             return false;
         }
@@ -242,7 +247,7 @@ bool OutputFile::commit(std::string* err) {
     if (!write_out(err)) return false;
     if (direct_ != TargetKind::MISSING) return finish_direct(err);
     if (!FlushFileBuffers(handle_of(file_))) {
-        *err = message_text(tr("Cannot write {1}: {2}"), {shown(), error_text(GetLastError())});
+        *err = cannot_write(shown(), GetLastError());
         remove_temporary();
         return false;
     }
