@@ -18,8 +18,11 @@ endif()
 set(VISOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 # WINEDEBUG: no debug messages. WINEDLLOVERRIDES: no offer to install Mono or
 # Gecko, no menu entries or file associations written to the user's home.
+# LC_ALL: wine takes the programs' display language from the locale, which is
+# English here whatever the machine's (a test wanting French sets its own).
 set(VISOR_WINE_ENV
     WINEPREFIX=${VISOR_WINE_PREFIX}
+    LC_ALL=C.UTF-8
     WINEARCH=win64
     WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)

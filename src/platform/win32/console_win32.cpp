@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/messages.h"
 #include "platform/size_notice.h"
 #include "platform/termination.h"
 #include "platform/win32/error_text.h"
@@ -224,11 +225,11 @@ bool shows_whole_layout(const SMALL_RECT& area) {
 bool WindowsConsole::open(std::string& why) {
     DWORD output_mode = 0;
     if (!GetConsoleMode(restore_.output, &output_mode)) {
-        why = "no console on standard output";
+        why = message_text(tr("no console on standard output"));
         return false;
     }
     if (!GetConsoleMode(restore_.input, &restore_.input_mode)) {
-        why = "no console on standard input";
+        why = message_text(tr("no console on standard input"));
         return false;
     }
     restore_.input_code_page = GetConsoleCP();
@@ -256,7 +257,8 @@ bool WindowsConsole::open(std::string& why) {
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (screen_buffer_ == INVALID_HANDLE_VALUE) {
-        why = "the console cannot make a screen buffer: " + error_text(GetLastError());
+        why = message_text(tr("the console cannot make a screen buffer: {1}"),
+                           {error_text(GetLastError())});
         return false;
     }
     // As large as the window, at least as large as the screen the tool draws,
@@ -274,7 +276,8 @@ bool WindowsConsole::open(std::string& why) {
     FillConsoleOutputAttribute(screen_buffer_, TEXT_ATTRIBUTE, cells, COORD{0, 0}, &done);
     SetConsoleTextAttribute(screen_buffer_, TEXT_ATTRIBUTE);
     if (!SetConsoleActiveScreenBuffer(screen_buffer_)) {
-        why = "the console cannot show a screen buffer: " + error_text(GetLastError());
+        why = message_text(tr("the console cannot show a screen buffer: {1}"),
+                           {error_text(GetLastError())});
         return false;
     }
     enlarge_window(size);

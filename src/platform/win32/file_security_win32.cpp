@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/messages.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/sharing_retry.h"
 #include "platform/win32/wide_text.h"
@@ -122,9 +123,9 @@ std::string keep_owner(HANDLE secured, PSECURITY_DESCRIPTOR old, const std::stri
     // Whether the handle lacks the right or the process the privilege, the
     // owner may not be given to another.
     if (error == ERROR_ACCESS_DENIED) error = ERROR_PRIVILEGE_NOT_HELD;
-    return "The new " + path + " belongs to " + owner_text_of(secured) + ", not to " +
-           owner_text(old_owner, old_group) + " as the previous one did: " + error_text(error) +
-           ".";
+    return message_text(
+        tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
+        {path, owner_text_of(secured), owner_text(old_owner, old_group), error_text(error)});
 }
 
 // True when the lists `a` and `b` hold the same entries in the same order;
@@ -190,8 +191,9 @@ std::string keep_attributes(HANDLE file, const std::wstring& temp, const std::ws
     if (security) LocalFree(security);
     if (error != ERROR_SUCCESS) {
         if (!note.empty()) note += " ";
-        note += "The new " + path +
-                " could not get the permissions of the previous one: " + error_text(error) + ".";
+        note +=
+            message_text(tr("The new {1} could not get the permissions of the previous one: {2}."),
+                         {path, error_text(error)});
     }
     return note;
 }

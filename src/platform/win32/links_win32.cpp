@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
 
@@ -95,7 +96,8 @@ std::string unfollowable(const std::wstring& full, DWORD open_error) {
         const std::wstring next = link_target(current);
         if (next.empty()) break;
         if (GetFileAttributesW(next.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return "it is a link to " + utf8_from_wide(next) + ", which does not exist.";
+            return message_text(tr("it is a link to {1}, which does not exist."),
+                                {utf8_from_wide(next)});
         current = next;
     }
     return error_text(open_error);
@@ -175,7 +177,7 @@ bool follow_links(const std::wstring& path, std::wstring* final, std::string* re
     *final = where;
     // A link to a folder shows as a reparse point, under wine as well.
     if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        *reason = "it is a link to the folder " + utf8_from_wide(where) + ".";
+        *reason = message_text(tr("it is a link to the folder {1}."), {utf8_from_wide(where)});
         return false;
     }
     return true;

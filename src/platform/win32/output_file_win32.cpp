@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/file_security_win32.h"
@@ -39,11 +40,17 @@ DWORD replace_error(const std::wstring& path, DWORD attributes) {
 
 // Why the file named `path` as given cannot be replaced now, in the tool's words.
 std::string open_elsewhere(const std::string& path) {
-    return path + " is open in another program: close it and run again.";
+    return message_text(tr("{1} is open in another program: close it and run again."), {path});
 }
 
-std::string describe(const char* what, const std::string& shown, const std::string& reason) {
-    return std::string(what) + " " + shown + ": " + reason;
+// The refusal to create `shown` for `reason`.
+std::string cannot_create(const std::string& shown, const std::string& reason) {
+    return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
+}
+
+// The failure to write `shown` for the Windows error `error`.
+std::string cannot_write(const std::string& shown, DWORD error) {
+    return message_text(tr("Cannot write {1}: {2}"), {shown, error_text(error)});
 }
 
 // Paths in messages: as the system names them, control characters escaped.
@@ -64,7 +71,7 @@ struct Target {
 bool find_target(const std::string& path, const std::string& shown, Target* target,
                  std::string* err) {
     if (!names_a_file(path, SEPARATORS)) {
-        *err = describe("Cannot create", shown, NOT_A_FILE_NAME);
+        *err = cannot_create(shown, NOT_A_FILE_NAME);
         return false;
     }
     const std::wstring wide_path = wide_from_utf8(path);
@@ -74,19 +81,20 @@ bool find_target(const std::string& path, const std::string& shown, Target* targ
         DWORD error = ERROR_SUCCESS;
         target->kind = device_kind(full, &error);
         if (error == ERROR_SUCCESS) return true;
-        *err = describe("Cannot create", shown,
-                        "it is the device " + shown_path(full) +
-                            ", which cannot be opened: " + error_text(error));
+        *err = cannot_create(shown,
+                             message_text(tr("it is the device {1}, which cannot be opened: {2}"),
+                                          {shown_path(full), error_text(error)}));
         return false;
     }
     const std::wstring drive = missing_drive(full);
     if (!drive.empty()) {
-        *err = describe("Cannot create", shown, "drive " + shown_path(drive) + " does not exist.");
+        *err = cannot_create(shown,
+                             message_text(tr("drive {1} does not exist."), {shown_path(drive)}));
         return false;
     }
     std::string reason;
     if (!follow_links(wide_path, &target->final, &reason)) {
-        *err = describe("Cannot create", shown, escape_controls(reason));
+        *err = cannot_create(shown, escape_controls(reason));
         return false;
     }
     target->attributes = GetFileAttributesW(target->final.c_str());
@@ -102,7 +110,7 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
     if (!find_target(path, shown, &target, err)) return false;
     std::string reason;
     if (target_writing(target.kind, &reason) == TargetWriting::REFUSE) {
-        *err = describe("Cannot create", shown, reason);
+        *err = cannot_create(shown, reason);
         return false;
     }
     if (is_device_path(target.final)) return true;
@@ -112,11 +120,11 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
         return true;
     const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
     if (path.find_first_of(SEPARATORS) == std::string::npos) {
-        *err = "Cannot create " + shown + ": the current folder " + shown_path(folder) +
-               " has been removed.";
+        *err = message_text(tr("Cannot create {1}: the current folder {2} has been removed."),
+                            {shown, shown_path(folder)});
     } else {
-        *err = "Cannot create a temporary file in " + shown_path(folder) + " for " + shown + ": " +
-               error_text(error);
+        *err = message_text(tr("Cannot create a temporary file in {1} for {2}: {3}"),
+                            {shown_path(folder), shown, error_text(error)});
     }
     return false;
 }
@@ -145,7 +153,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     std::string reason;
     const TargetWriting writing = target_writing(target.kind, &reason);
     if (writing == TargetWriting::REFUSE) {
-        *err = describe("Cannot create", shown(), reason);
+        *err = cannot_create(shown(), reason);
         return false;
     }
     if (writing == TargetWriting::DIRECT) return open_direct(absolute_path_, err);
@@ -154,7 +162,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     const DWORD error = replacing ? replace_error(final_path, target.attributes) : ERROR_SUCCESS;
     if (error != ERROR_SUCCESS) {
         *err = is_sharing_violation(error) ? open_elsewhere(shown())
-                                           : describe("Cannot create", shown(), error_text(error));
+                                           : cannot_create(shown(), error_text(error));
         release_lock();
         return false;
     }
@@ -179,14 +187,14 @@ bool OutputFile::open_direct(const std::string& final_path, std::string* err) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *err = describe("Cannot create", shown(), error_text(GetLastError()));
+        *err = cannot_create(shown(), error_text(GetLastError()));
         return false;
     }
     const TargetKind kind = kind_of_type(GetFileType(file));
     std::string reason;
     if (target_writing(kind, &reason) != TargetWriting::DIRECT) {
         CloseHandle(file);
-        *err = describe("Cannot create", shown(), "it changed while the run started.");
+        *err = cannot_create(shown(), message_text(tr("it changed while the run started.")));
         return false;
     }
     direct_ = kind;
@@ -200,7 +208,7 @@ bool OutputFile::finish_direct(std::string* err) {
     const bool closed = CloseHandle(handle_of(file_));
     file_ = -1;
     if (!closed) {
-        *err = describe("Cannot write", shown(), error_text(GetLastError()));
+        *err = cannot_write(shown(), GetLastError());
         return false;
     }
     notes_.push_back(direct_write_note(escape_controls(absolute_path_), direct_));
@@ -225,7 +233,7 @@ bool OutputFile::flush_buffer(std::string* err) {
             written == 0) {
             const DWORD error =
                 written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-            write_error_ = describe("Cannot write", shown(), error_text(error));
+            write_error_ = cannot_write(shown(), error);
             *err = write_error_;
             return false;
         }
@@ -239,7 +247,7 @@ bool OutputFile::commit(std::string* err) {
     if (!write_out(err)) return false;
     if (direct_ != TargetKind::MISSING) return finish_direct(err);
     if (!FlushFileBuffers(handle_of(file_))) {
-        *err = describe("Cannot write", shown(), error_text(GetLastError()));
+        *err = cannot_write(shown(), GetLastError());
         remove_temporary();
         return false;
     }
@@ -252,11 +260,13 @@ bool OutputFile::commit(std::string* err) {
     const std::wstring final_path = (folder_ / name_).native();
     const DWORD error = replace_file(temp_path_.native(), final_path, pause_for_sharing);
     if (error != ERROR_SUCCESS) {
-        *err = is_sharing_violation(error) ? open_elsewhere(shown())
-                                           : describe("Cannot replace", shown(), error_text(error));
+        *err = is_sharing_violation(error)
+                   ? open_elsewhere(shown())
+                   : message_text(tr("Cannot replace {1}: {2}"), {shown(), error_text(error)});
         const std::string kept = shown_path(temp_path_.native());
         if (!remove_temporary()) {
-            *err += "; the new file could not be removed either and stays as " + kept;
+            *err += message_text(tr("; the new file could not be removed either and stays as {1}"),
+                                 {kept});
             cleanup_.clear();
             temp_path_.clear();
             temp_name_.clear();

@@ -1,5 +1,6 @@
 #include "platform/win32/output_lock_win32.h"
 
+#include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/links_win32.h"
@@ -37,13 +38,13 @@ LockResult refused_lock(const std::wstring& lock, const std::string& shown, DWOR
     // A run shares nothing: a program that lets others read it is not one.
     if (is_sharing_violation(error)) {
         if (!opens_with(lock, GENERIC_READ)) return LockResult::BUSY;
-        *why = "its lock file " + shown + " is open in another program";
+        *why = message_text(tr("its lock file {1} is open in another program"), {shown});
         return LockResult::NONE;
     }
     // A file being deleted opens for nothing at all, not even its attributes.
     if (error == ERROR_ACCESS_DENIED && !opens_with(lock, FILE_READ_ATTRIBUTES))
         return LockResult::BUSY;
-    *why = "its lock file " + shown + " cannot be opened: " + error_text(error);
+    *why = message_text(tr("its lock file {1} cannot be opened: {2}"), {shown, error_text(error)});
     return LockResult::NONE;
 }
 
@@ -59,7 +60,8 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             // Gone since, or a link to nothing (which wine shows as nothing).
             if (create_error == ERROR_FILE_EXISTS || create_error == ERROR_ALREADY_EXISTS) continue;
-            *why = "its lock file " + shown + " cannot be created: " + error_text(create_error);
+            *why = message_text(tr("its lock file {1} cannot be created: {2}"),
+                                {shown, error_text(create_error)});
             return LockResult::NONE;
         }
         // A link shows as a reparse point on Windows; under wine a Unix link
@@ -67,8 +69,10 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
         const std::wstring where = located(lock);
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
             (!where.empty() && _wcsicmp(where.c_str(), lock.c_str()) != 0)) {
-            *why = "the name of its lock file, " + shown + ", is taken by " +
-                   ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? "a folder" : "a link");
+            const char* taker =
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) ? tr("a folder") : tr("a link");
+            *why = message_text(tr("the name of its lock file, {1}, is taken by {2}"),
+                                {shown, message_text(taker)});
             return LockResult::NONE;
         }
         // The tool's own name: a lock file that a run left, taken over.
@@ -78,7 +82,8 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
         if (error == ERROR_FILE_NOT_FOUND) continue;
         return refused_lock(lock, shown, error, why);
     }
-    *why = "the name of its lock file, " + shown + ", is taken by something that cannot be opened";
+    *why = message_text(
+        tr("the name of its lock file, {1}, is taken by something that cannot be opened"), {shown});
     return LockResult::NONE;
 }
 
@@ -93,7 +98,8 @@ bool OutputFile::take_lock(std::string* err) {
             remove_leftovers();
             return true;
         case LockResult::BUSY:
-            *err = "Cannot create " + shown() + ": another run is writing it.";
+            *err = message_text(tr("Cannot create {1}: {2}"),
+                                {shown(), message_text(tr("another run is writing it."))});
             return false;
         case LockResult::NONE: break;
     }

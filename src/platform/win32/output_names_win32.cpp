@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/wide_text.h"
@@ -56,14 +57,14 @@ bool OutputFile::open_temporary(std::string* err) {
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             temp_path_.clear();
             temp_name_.clear();
-            *err = "Cannot create a temporary file in " +
-                   escape_controls(utf8_from_wide(folder_.native())) + " for " + shown() + ": " +
-                   error_text(error);
+            *err = message_text(
+                tr("Cannot create a temporary file in {1} for {2}: {3}"),
+                {escape_controls(utf8_from_wide(folder_.native())), shown(), error_text(error)});
             return false;
         }
     }
     temp_path_.clear();
     temp_name_.clear();
-    *err = "Cannot create " + shown() + ": " + error_text(ERROR_FILE_EXISTS);
+    *err = message_text(tr("Cannot create {1}: {2}"), {shown(), error_text(ERROR_FILE_EXISTS)});
     return false;
 }

@@ -1,7 +1,8 @@
 # A scripted run of visor.exe under wine, no console needed: the values as
 # arguments, into a folder whose name has a space and an accent (the arguments
 # come through the wide-character command line); then the same G-code streamed
-# to standard output; then a refused value that creates nothing.
+# to standard output; then a refused value that creates nothing; then a
+# folder that does not exist, refused in the user's language.
 # Usage: scripted_run.sh VISOR.exe  (wine settings from the environment)
 set -u
 export LC_ALL=C.UTF-8
@@ -40,4 +41,26 @@ grep -q "^Filament:         44,21 m" "$WORK/err" || fail "no summary on standard
 code=$?
 [ "$code" = 2 ] || fail "refused value: exit code $code"
 [ "$(ls -A "$FOLDER")" = v.g ] || fail "refused value created: $(ls -A "$FOLDER")"
+
+# The display language follows the locale wine runs in: the refusal comes in
+# French under a French one, with its accents and the path's in UTF-8.
+locale -a | grep -qix 'fr_FR.utf-\?8' ||
+    fail "no fr_FR.UTF-8 locale: tools/install_deps.sh --tests generates it"
+FOLDER_SHOWN="Z:$(printf '%s' "$FOLDER" | tr / '\\')\\absent"
+ENGLISH="Cannot create a temporary file in $FOLDER_SHOWN for Impressions été/absent/w.g: No such file or directory"
+FRENCH="Impossible de créer un fichier temporaire dans $FOLDER_SHOWN pour Impressions été/absent/w.g : Aucun fichier ou dossier de ce type"
+while IFS='|' read -r settings expected; do
+    # shellcheck disable=SC2086  # the settings are several words
+    (cd "$WORK" && env $settings "$WINE" "$PROGRAM" $VALUES --output "Impressions été/absent/w.g" \
+        < /dev/null > "$WORK/out" 2> "$WORK/err")
+    code=$?
+    [ "$code" = 1 ] || fail "$settings: exit code $code: $(cat "$WORK/err")"
+    [ "$(tr -d '\r' < "$WORK/err")" = "${!expected}" ] || fail "$settings: message $(cat "$WORK/err")"
+    [ "$(ls -A "$FOLDER")" = v.g ] || fail "$settings: the refused run created $(ls -A "$FOLDER")"
+done <<'CASES'
+LC_ALL=C.UTF-8|ENGLISH
+LC_ALL=fr_FR.UTF-8|FRENCH
+-u LC_ALL LANG=fr_FR.UTF-8|FRENCH
+-u LC_ALL LANG=C.UTF-8 LC_MESSAGES=fr_FR.UTF-8|FRENCH
+CASES
 echo "PASS win32 scripted_run"
