@@ -18,7 +18,6 @@ namespace {
 // on standard error when it is a terminal, the result on standard output (on
 // standard error when the G-code goes there), a failure on standard error.
 [[noreturn]] void run_scripted(const CommandLine& command) {
-    std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
     Termination termination;
     FlowSettings settings;
     settings.output_path = command.output_path;
@@ -45,6 +44,8 @@ namespace {
 
 int main(int argc, char** argv) {
     choose_message_language();
+    // The terminal's encoding, for the accents of every message from here on.
+    std::setlocale(LC_CTYPE, "");
     // Arguments come first: --help and --version need no terminal.
     const std::vector<std::string> arguments = program_arguments(argc, argv);
     std::vector<const char*> pointers;
@@ -54,7 +55,6 @@ int main(int argc, char** argv) {
         parse_command_line(static_cast<int>(arguments.size()), pointers.data());
     if (command.action == CommandAction::SCRIPTED) run_scripted(command);
     if (command.action != CommandAction::RUN) {
-        std::setlocale(LC_CTYPE, "");  // the terminal's encoding, for the accents
         return answer_command_line(command, stdout, stderr);
     }
     Termination termination;

@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/terminal_text.h"
+
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
     text.reserve(pattern.size() + 64);
@@ -16,4 +18,8 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
         }
     }
     return text;
+}
+
+std::string message_text(const char* pattern, std::initializer_list<std::string_view> values) {
+    return fill(terminal_text(pattern), values);
 }

@@ -22,3 +22,8 @@ const char* tr(const char* english);
 // `pattern` with each "{1}" to "{9}" replaced by that value (counted from 1),
 // so that a translation may put the values in another order.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+// A message as the terminal shows it beside the system's paths: `pattern`
+// (ISO 8859-1, from tr()) in the terminal's encoding, with "{1}".."{9}"
+// replaced by `values`, which are already in that encoding.
+std::string message_text(const char* pattern, std::initializer_list<std::string_view> values = {});

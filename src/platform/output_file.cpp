@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/messages.h"
 #include "platform/output_target.h"
 
 namespace {
@@ -26,7 +27,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::write(const char* data, size_t length, std::string* err) {
     if (file_ == -1 || !write_error_.empty()) {
-        *err = file_ == -1 ? "No file to write: " + shown() : write_error_;
+        *err = file_ == -1 ? message_text(tr("No file to write: {1}"), {shown()}) : write_error_;
         return false;
     }
     while (length > 0) {
@@ -42,7 +43,7 @@ bool OutputFile::write(const char* data, size_t length, std::string* err) {
 
 bool OutputFile::write_out(std::string* err) {
     if (file_ == -1) {
-        *err = "No file to complete: " + shown();
+        *err = message_text(tr("No file to complete: {1}"), {shown()});
         return false;
     }
     if (!write_error_.empty()) {
@@ -61,22 +62,25 @@ void OutputFile::note_removed(int count, uint64_t bytes) {
     if (count == 0) return;
     const std::u8string folder = folder_.u8string();
     const std::string where = escape_controls(std::string(folder.begin(), folder.end()));
-    const std::string size = std::to_string(megabytes_up(bytes)) + " MB";
-    notes_.push_back(count == 1 ? "Removed a temporary file (" + size +
-                                      ") that an earlier run left in " + where + "."
-                                : "Removed " + std::to_string(count) + " temporary files (" + size +
-                                      ") that earlier runs left in " + where + ".");
+    const std::string size = std::to_string(megabytes_up(bytes));
+    notes_.push_back(
+        count == 1
+            ? message_text(tr("Removed a temporary file ({1} MB) that an earlier run left in {2}."),
+                           {size, where})
+            : message_text(tr("Removed {1} temporary files ({2} MB) that earlier runs left in {3}."),
+                           {std::to_string(count), size, where}));
 }
 
 bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,
                                  std::string* err) {
     const std::string needed = std::to_string(megabytes_up(expected_size));
     const std::string free_text = std::to_string(available / 1000000);
-    *err = "Not enough free space for " + shown() + ": " +
-           (replacing ? "the new file (" + needed +
-                            " MB) is written beside the current one until it replaces it,"
-                      : needed + " MB are needed,") +
-           " and only " + free_text + " MB are free.";
+    *err = message_text(replacing ? tr("Not enough free space for {1}: the new file ({2} MB) is "
+                                       "written beside the current one until it replaces it, and "
+                                       "only {3} MB are free.")
+                                  : tr("Not enough free space for {1}: {2} MB are needed, and only "
+                                       "{3} MB are free."),
+                        {shown(), needed, free_text});
     remove_temporary();
     return false;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/messages.h"
+
 namespace {
 
 constexpr std::string_view TEMPORARY_WORD = ".visor-tmp-";
@@ -77,7 +79,9 @@ std::string escaped_byte(const char* form, unsigned value) {
 
 }  // namespace
 
-const char NOT_A_FILE_NAME[] = "it names a folder, not a file.";
+std::string not_a_file_name() {
+    return message_text(tr("it names a folder, not a file."));
+}
 
 TargetWriting target_writing(TargetKind kind, std::string* reason) {
     switch (kind) {
@@ -85,28 +89,31 @@ TargetWriting target_writing(TargetKind kind, std::string* reason) {
         case TargetKind::REGULAR: return TargetWriting::REPLACE;
         case TargetKind::FIFO:
         case TargetKind::CHARACTER_DEVICE: return TargetWriting::DIRECT;
-        case TargetKind::FOLDER: *reason = "Is a directory"; return TargetWriting::REFUSE;
+        case TargetKind::FOLDER:
+            *reason = message_text(tr("Is a directory"));
+            return TargetWriting::REFUSE;
         case TargetKind::BLOCK_DEVICE:
         case TargetKind::SOCKET:
         case TargetKind::OTHER: break;
     }
-    *reason = std::string("it is ") + target_kind_text(kind) +
-              ": the G-code goes only into a file, a FIFO or a character device.";
+    *reason = message_text(
+        tr("it is {1}: the G-code goes only into a file, a FIFO or a character device."),
+        {target_kind_text(kind)});
     return TargetWriting::REFUSE;
 }
 
-const char* target_kind_text(TargetKind kind) {
+std::string target_kind_text(TargetKind kind) {
     switch (kind) {
-        case TargetKind::MISSING: return "nothing yet";
-        case TargetKind::REGULAR: return "a file";
-        case TargetKind::FOLDER: return "a folder";
-        case TargetKind::FIFO: return "a FIFO";
-        case TargetKind::CHARACTER_DEVICE: return "a character device";
-        case TargetKind::BLOCK_DEVICE: return "a block device";
-        case TargetKind::SOCKET: return "a socket";
+        case TargetKind::MISSING: return message_text(tr("nothing yet"));
+        case TargetKind::REGULAR: return message_text(tr("a file"));
+        case TargetKind::FOLDER: return message_text(tr("a folder"));
+        case TargetKind::FIFO: return message_text(tr("a FIFO"));
+        case TargetKind::CHARACTER_DEVICE: return message_text(tr("a character device"));
+        case TargetKind::BLOCK_DEVICE: return message_text(tr("a block device"));
+        case TargetKind::SOCKET: return message_text(tr("a socket"));
         case TargetKind::OTHER: break;
     }
-    return "neither a file nor a device";
+    return message_text(tr("neither a file nor a device"));
 }
 
 bool names_a_file(std::string_view path, std::string_view separators) {
@@ -158,12 +165,13 @@ std::string escape_controls(std::string_view text) {
 }
 
 std::string direct_write_note(const std::string& shown_path, TargetKind kind) {
-    return shown_path + " is " + target_kind_text(kind) +
-           ": the G-code went straight into it, as into standard output, with no temporary "
-           "file and no lock.";
+    return message_text(tr("{1} is {2}: the G-code went straight into it, as into standard "
+                           "output, with no temporary file and no lock."),
+                        {shown_path, target_kind_text(kind)});
 }
 
 std::string not_locked_note(const std::string& shown_path, const std::string& cause) {
-    return "Not locked: " + shown_path +
-           " was written without the lock that keeps other runs out: " + cause + ".";
+    return message_text(
+        tr("Not locked: {1} was written without the lock that keeps other runs out: {2}."),
+        {shown_path, cause});
 }

@@ -28,11 +28,12 @@ enum class TargetWriting {
 };
 
 // How a target of `kind` is written. For REFUSE, `reason` receives what a
-// message says after "Cannot create <path>: ".
+// message says after "Cannot create <path>: ", in the terminal's encoding.
 TargetWriting target_writing(TargetKind kind, std::string* reason);
 
-// What a target of `kind` is, for messages: "a FIFO", "a character device"...
-const char* target_kind_text(TargetKind kind);
+// What a target of `kind` is, for messages: "a FIFO", "a character device"...,
+// in the messages' language and the terminal's encoding.
+std::string target_kind_text(TargetKind kind);
 
 // Whether the last component of `path` can name a file: false when it is
 // empty (the path ends with a separator, or is empty), "." or "..". A path
@@ -41,8 +42,8 @@ const char* target_kind_text(TargetKind kind);
 bool names_a_file(std::string_view path, std::string_view separators);
 
 // What a message says after "Cannot create <path>: " for a path that
-// names_a_file refuses.
-extern const char NOT_A_FILE_NAME[];
+// names_a_file refuses, in the terminal's encoding.
+std::string not_a_file_name();
 
 // The longest file name the systems allow, in bytes of UTF-8 (Linux's NAME_MAX).
 constexpr size_t MAX_NAME_BYTES = 255;
@@ -71,7 +72,8 @@ bool is_temporary_name(std::string_view candidate, std::string_view name,
 std::string escape_controls(std::string_view text);
 
 // The line a result adds when the G-code went straight into `shown_path`, a
-// target of `kind` written directly.
+// target of `kind` written directly. The notes, like the paths they name,
+// are in the terminal's encoding.
 std::string direct_write_note(const std::string& shown_path, TargetKind kind);
 
 // The line a result adds when a run into `shown_path` went on without the

@@ -2,26 +2,31 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "platform/messages.h"
 #include "platform/process.h"
 
 namespace {
 
 std::atomic<Termination*> active_instance{nullptr};
 std::new_handler previous_new_handler = nullptr;
+// Made while memory is there: the handler cannot translate or convert.
+std::string out_of_memory_text;
 
 // Instead of an exception that would end the process with a raw terminal and
 // the temporary file left behind.
 void on_out_of_memory() {
     if (Termination* t = Termination::active()) t->run_cleanups();
-    std::fputs("Out of memory.\n", stdout);
+    std::fputs(out_of_memory_text.c_str(), stdout);
     end_process(1);
 }
 
 }  // namespace
 
 Termination::Termination() {
+    out_of_memory_text = message_text(tr("Out of memory.")) + "\n";
     active_instance.store(this);
     previous_new_handler = std::set_new_handler(on_out_of_memory);
     install_handlers();

@@ -41,6 +41,7 @@
 #include "platform/linux/terminal_modes.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminfo_keys.h"
+#include "platform/messages.h"
 #include "platform/size_notice.h"
 #include "platform/termination.h"
 
@@ -153,20 +154,20 @@ private:
 
 bool TerminalConsole::open(std::string& why) {
     if (!isatty(output_fd_)) {
-        why = "no terminal on standard output";
+        why = message_text(tr("no terminal on standard output"));
         return false;
     }
     if (!isatty(input_fd_)) {
-        why = "no terminal on standard input";
+        why = message_text(tr("no terminal on standard input"));
         return false;
     }
     const char* term = std::getenv("TERM");
     if (!term || !*term) {
-        why = "TERM is not set";
+        why = message_text(tr("TERM is not set"));
         return false;
     }
     const std::string term_name = term;
-    why = "the terminal cannot be set up";
+    why = message_text(tr("the terminal cannot be set up"));
 
     std::setlocale(LC_ALL, "");
     choose_characters();
@@ -185,7 +186,7 @@ bool TerminalConsole::open(std::string& why) {
         if (!output_file_ || !input_file_) return false;
     }
     if (!terminal_type_known(term, output_fd_)) {
-        why = "the terminal type \"" + term_name + "\" is unknown";
+        why = message_text(tr("the terminal type \"{1}\" is unknown"), {term_name});
         return false;
     }
     terminal_ = newterm(nullptr, output_file_, input_file_);
@@ -195,7 +196,7 @@ bool TerminalConsole::open(std::string& why) {
         endwin();
         delscreen(terminal_);
         terminal_ = nullptr;
-        why = "the terminal type \"" + term_name + "\" cannot move the cursor";
+        why = message_text(tr("the terminal type \"{1}\" cannot move the cursor"), {term_name});
         return false;
     }
     // What a termination writes to undo the full-screen mode.

@@ -11,6 +11,7 @@
 
 #include "platform/linux/error_text.h"
 #include "platform/linux/output_file_linux.h"
+#include "platform/messages.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -22,8 +23,19 @@ int descriptor(intptr_t file) {
 // Why `shown` cannot be created when the folder `where`, which `dir` names, is gone.
 std::string removed_folder(const std::string& shown, const std::string& dir,
                            const std::string& where) {
-    return "Cannot create " + shown + ": the " + (dir == "." ? "current " : "") + "folder " +
-           escape_controls(where) + " has been removed.";
+    return message_text(dir == "." ? tr("Cannot create {1}: the current folder {2} has been removed.")
+                                   : tr("Cannot create {1}: the folder {2} has been removed."),
+                        {shown, escape_controls(where)});
+}
+
+std::string cannot_create(const std::string& shown, const std::string& reason) {
+    return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
+}
+
+std::string cannot_create_temporary(const std::string& folder, const std::string& shown,
+                                    int error_number) {
+    return message_text(tr("Cannot create a temporary file in {1} for {2}: {3}"),
+                        {escape_controls(folder), shown, error_text(error_number)});
 }
 
 }  // namespace
@@ -31,7 +43,7 @@ std::string removed_folder(const std::string& shown, const std::string& dir,
 bool OutputFile::check_folder(const std::string& path, std::string* err) {
     const std::string shown = escape_controls(path);
     if (!names_a_file(path, "/")) {
-        *err = "Cannot create " + shown + ": " + NOT_A_FILE_NAME;
+        *err = cannot_create(shown, not_a_file_name());
         return false;
     }
     const std::string dir = directory_of(path);
@@ -43,15 +55,14 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
         TargetKind kind = TargetKind::MISSING;
         if (!follow_links(path, shown, &final_path, &kind, err)) return false;
         if (target_writing(kind, &reason) != TargetWriting::REFUSE) return true;
-        *err = "Cannot create " + shown + ": " + reason;
+        *err = cannot_create(shown, reason);
         return false;
     }
     const std::string where = absolute_directory_of(path);
     if (dir == "." && error_number == ENOENT) {
         *err = removed_folder(shown, dir, where);
     } else {
-        *err = "Cannot create a temporary file in " + escape_controls(where) + " for " + shown +
-               ": " + error_text(error_number);
+        *err = cannot_create_temporary(where, shown, error_number);
     }
     return false;
 }
@@ -76,7 +87,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     // What can be known before generating is checked now, not after 131 MB,
     // and a path that names no file is refused before anything is touched.
     if (!names_a_file(path, "/")) {
-        *err = "Cannot create " + shown() + ": " + NOT_A_FILE_NAME;
+        *err = cannot_create(shown(), not_a_file_name());
         return false;
     }
     std::string final_path, reason;
@@ -87,7 +98,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     absolute_path_ = folder_.native() + "/" + name_.native();
     const TargetWriting writing = target_writing(kind, &reason);
     if (writing == TargetWriting::REFUSE) {
-        *err = "Cannot create " + shown() + ": " + reason;
+        *err = cannot_create(shown(), reason);
         return false;
     }
     if (writing == TargetWriting::DIRECT) return open_direct(final_path, err);
@@ -102,8 +113,9 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     const bool replacing =
         ::fstatat(descriptor(open_folder_), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && target_writing(kind_of(old.st_mode), &reason) != TargetWriting::REPLACE) {
-        *err = "Cannot create " + shown() + ": " +
-               (reason.empty() ? "it changed while the run started." : reason);
+        *err = cannot_create(shown(), reason.empty()
+                                          ? message_text(tr("it changed while the run started."))
+                                          : reason);
         release_lock();
         return false;
     }
@@ -139,8 +151,7 @@ bool OutputFile::open_folder(const std::string& final_path, struct stat* folder_
     if (folder < 0 && errno == EACCES)  // a folder that may be written but not listed
         folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
-        *err = "Cannot create a temporary file in " + escape_controls(folder_.native()) + " for " +
-               shown() + ": " + error_text(errno);
+        *err = cannot_create_temporary(folder_.native(), shown(), errno);
         return false;
     }
     open_folder_ = folder;
@@ -160,7 +171,7 @@ bool OutputFile::take_lock(std::string* err) {
     const LockResult locked =
         lock_file(descriptor(open_folder_), lock_name_.c_str(), lock_shown, &lock, &why);
     if (locked == LockResult::BUSY) {
-        *err = "Cannot create " + shown() + ": another run is writing it.";
+        *err = message_text(tr("Cannot create {1}: another run is writing it."), {shown()});
         return false;
     }
     if (locked == LockResult::HELD) {
@@ -176,7 +187,7 @@ bool OutputFile::open_direct(const std::string& final_path, std::string* err) {
     // No O_CREAT: what is opened is what was looked at, or nothing.
     const int fd = ::open(final_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *err = describe("Cannot create", shown(), errno);
+        *err = describe(tr("Cannot create {1}: {2}"), shown(), errno);
         return false;
     }
     struct stat st {};
@@ -184,7 +195,7 @@ bool OutputFile::open_direct(const std::string& final_path, std::string* err) {
     if (::fstat(fd, &st) != 0 ||
         target_writing(kind_of(st.st_mode), &reason) != TargetWriting::DIRECT) {
         ::close(fd);
-        *err = "Cannot create " + shown() + ": it changed while the run started.";
+        *err = cannot_create(shown(), message_text(tr("it changed while the run started.")));
         return false;
     }
     direct_ = kind_of(st.st_mode);
@@ -216,14 +227,13 @@ bool OutputFile::open_temporary(std::string* err) {
         if (error_number != EEXIST) {
             temp_name_.clear();
             temp_path_.clear();
-            *err = "Cannot create a temporary file in " + escape_controls(folder_.native()) +
-                   " for " + shown() + ": " + error_text(error_number);
+            *err = cannot_create_temporary(folder_.native(), shown(), error_number);
             return false;
         }
     }
     temp_name_.clear();
     temp_path_.clear();
-    *err = describe("Cannot create", shown(), EEXIST);
+    *err = describe(tr("Cannot create {1}: {2}"), shown(), EEXIST);
     return false;
 }
 
@@ -242,7 +252,7 @@ bool OutputFile::flush_buffer(std::string* err) {
         ssize_t n = ::write(descriptor(file_), buffer_.get() + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            write_error_ = describe("Cannot write", shown(), n < 0 ? errno : ENOSPC);
+            write_error_ = describe(tr("Cannot write {1}: {2}"), shown(), n < 0 ? errno : ENOSPC);
             *err = write_error_;
             return false;
         }
@@ -256,7 +266,7 @@ bool OutputFile::commit(std::string* err) {
     if (!write_out(err)) return false;
     if (direct_ != TargetKind::MISSING) return finish_direct(err);
     if (fsync(descriptor(file_)) != 0 || ::close(descriptor(file_)) != 0) {
-        *err = describe("Cannot write", shown(), errno);
+        *err = describe(tr("Cannot write {1}: {2}"), shown(), errno);
         file_ = -1;
         remove_temporary();
         return false;
@@ -266,11 +276,12 @@ bool OutputFile::commit(std::string* err) {
     // Within the open folder, wherever it is now. The name is the end of any
     // link, so the link stays and the file it points to is replaced.
     if (::renameat(folder, temp_name_.c_str(), folder, name_.c_str()) != 0) {
-        *err = describe("Cannot replace", shown(), errno);
+        *err = describe(tr("Cannot replace {1}: {2}"), shown(), errno);
         const std::string kept =
             escape_controls(folder_now(folder, folder_.native()) + "/" + temp_name_.native());
         if (!remove_temporary()) {
-            *err += "; the new file could not be removed either and stays as " + kept;
+            *err += message_text(tr("; the new file could not be removed either and stays as {1}"),
+                                 {kept});
             cleanup_.clear();
             temp_name_.clear();
             temp_path_.clear();
@@ -283,9 +294,9 @@ bool OutputFile::commit(std::string* err) {
     absolute_path_ = folder_now(folder, folder_.native()) + "/" + name_.native();
     // The file is in place; only its survival through a power cut is in doubt.
     if (fsync(folder) != 0) {
-        notes_.push_back("The folder of " + escape_controls(absolute_path_) +
-                         " could not be written to disk: " + error_text(errno) +
-                         "; the new file may not survive a power cut.");
+        notes_.push_back(message_text(tr("The folder of {1} could not be written to disk: {2}; "
+                                         "the new file may not survive a power cut."),
+                                      {escape_controls(absolute_path_), error_text(errno)}));
     }
     release_lock();
     return true;
@@ -296,7 +307,7 @@ bool OutputFile::finish_direct(std::string* err) {
     const int closed = ::close(descriptor(file_));
     file_ = -1;
     if (closed != 0) {
-        *err = describe("Cannot write", shown(), errno);
+        *err = describe(tr("Cannot write {1}: {2}"), shown(), errno);
         return false;
     }
     notes_.push_back(direct_write_note(escape_controls(absolute_path_), direct_));

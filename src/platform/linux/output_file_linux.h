@@ -23,8 +23,9 @@ std::string absolute(const std::string& path);
 std::string absolute_directory_of(const std::string& path);
 // Where the open folder `dir` is now, absolute: it may have been renamed.
 std::string folder_now(int dir, const std::string& fallback);
-// "<what> <shown>: <the system's reason>".
-std::string describe(const char* what, const std::string& shown, int error_number);
+// `pattern` (from tr(), "{1}" for the path and "{2}" for the reason) with
+// `shown` and the system's reason for `error_number`.
+std::string describe(const char* pattern, const std::string& shown, int error_number);
 // What a file of this mode is.
 TargetKind kind_of(mode_t mode);
 

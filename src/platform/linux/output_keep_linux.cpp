@@ -13,6 +13,7 @@
 
 #include "platform/linux/error_text.h"
 #include "platform/linux/output_file_linux.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ std::string owner_text(uid_t uid, gid_t gid) {
 }
 
 // The chattr flags of the file `name` in the open folder `dir` ("" for the
-// folder itself) that forbid a replace: "append-only", "immutable" or "".
-const char* blocking_flag(int dir, const char* name) {
+// folder itself) that forbid a replace, as a message says them, or "".
+std::string blocking_flag(int dir, const char* name) {
     struct statx st {};
     const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
     if (::statx(dir, name, flags, STATX_BASIC_STATS, &st) != 0) return "";
     const uint64_t set = st.stx_attributes & st.stx_attributes_mask;
-    if (set & STATX_ATTR_IMMUTABLE) return "immutable (chattr +i)";
-    if (set & STATX_ATTR_APPEND) return "append-only (chattr +a)";
+    if (set & STATX_ATTR_IMMUTABLE) return message_text(tr("immutable (chattr +i)"));
+    if (set & STATX_ATTR_APPEND) return message_text(tr("append-only (chattr +a)"));
     return "";
 }
 
@@ -69,17 +70,20 @@ std::string copy_acl_and_attributes(int source, const std::string& source_path, 
                                    &acl_errors.context)
                     : perm_copy_file(source_path.c_str(), target_path.c_str(), &acl_errors.context);
     if (acl_copied != 0) {
-        note = "The new " + shown +
-               " could not keep the access control list of the previous one: " +
-               error_text(acl_errors.error_number ? acl_errors.error_number : errno);
+        const std::string reason =
+            error_text(acl_errors.error_number ? acl_errors.error_number : errno);
         // The group bits of a file with an access control list are its mask, an
         // upper bound for the users and groups it names: as plain bits they
         // could give the group more than it had.
         const int extended =
             source >= 0 ? acl_extended_fd(source) : acl_extended_file(source_path.c_str());
-        if (extended != 0 && ::fchmod(fd, old_mode & 07707) == 0)
-            note += "; only its owner and others have their access";
-        note += ".";
+        note = message_text(
+            extended != 0 && ::fchmod(fd, old_mode & 07707) == 0
+                ? tr("The new {1} could not keep the access control list of the previous one: "
+                     "{2}; only its owner and others have their access.")
+                : tr("The new {1} could not keep the access control list of the previous one: "
+                     "{2}."),
+            {shown, reason});
     }
     CopyErrors attribute_errors;
     const int attributes_copied =
@@ -89,9 +93,10 @@ std::string copy_acl_and_attributes(int source, const std::string& source_path, 
                                      &attribute_errors.context);
     if (attributes_copied != 0) {
         if (!note.empty()) note += " ";
-        note +=
-            "The new " + shown + " could not keep the extended attributes of the previous one: " +
-            error_text(attribute_errors.error_number ? attribute_errors.error_number : errno) + ".";
+        note += message_text(
+            tr("The new {1} could not keep the extended attributes of the previous one: {2}."),
+            {shown,
+             error_text(attribute_errors.error_number ? attribute_errors.error_number : errno)});
     }
     return note;
 }
@@ -110,22 +115,22 @@ bool check_replaceable(int dir, const std::string& name, const std::string& show
     // A read-only file (or an immutable one) is refused as creating a file
     // over it would be.
     if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
-        *err = describe("Cannot create", shown, errno);
+        *err = describe(tr("Cannot create {1}: {2}"), shown, errno);
         return false;
     }
     // An append-only file may be written, but not replaced.
     const std::string flag = blocking_flag(dir, name.c_str());
     if (!flag.empty()) {
-        *err = "Cannot replace " + shown + ": it is " + flag + ".";
+        *err = message_text(tr("Cannot replace {1}: it is {2}."), {shown, flag});
         return false;
     }
     // In a sticky folder (/tmp, a shared folder) only the file's owner, the
     // folder's owner or the administrator may replace the file.
     const uid_t me = ::geteuid();
     if ((folder.st_mode & S_ISVTX) && me != 0 && me != old.st_uid && me != folder.st_uid) {
-        *err = "Cannot replace " + shown + ": it belongs to " + user_name(old.st_uid) +
-               ", and in the folder " + folder_text +
-               " (sticky bit set) only a file's owner may replace it.";
+        *err = message_text(tr("Cannot replace {1}: it belongs to {2}, and in the folder {3} "
+                               "(sticky bit set) only a file's owner may replace it."),
+                            {shown, user_name(old.st_uid), folder_text});
         return false;
     }
     return true;
@@ -135,8 +140,9 @@ bool check_folder_flags(int dir, const std::string& shown, const std::string& fo
                         std::string* err) {
     const std::string flag = blocking_flag(dir, "");
     if (flag.empty()) return true;
-    *err = "Cannot create " + shown + ": the folder " + folder_text + " is " + flag +
-           ", so no file in it can be replaced or removed.";
+    *err = message_text(tr("Cannot create {1}: the folder {2} is {3}, so no file in it can be "
+                           "replaced or removed."),
+                        {shown, folder_text, flag});
     return false;
 }
 
@@ -152,15 +158,16 @@ std::string keep_attributes(int dir, const std::string& name, int fd, const std:
             (void)ignored;
         }
         ::fstat(fd, &made);
-        note = "The new " + shown + " belongs to " + owner_text(made.st_uid, made.st_gid) +
-               ", not to " + owner_text(old.st_uid, old.st_gid) +
-               " as the previous one did: " + error_text(error_number) + ".";
+        note = message_text(tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
+                            {shown, owner_text(made.st_uid, made.st_gid),
+                             owner_text(old.st_uid, old.st_gid), error_text(error_number)});
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(old.st_mode & 07777));
-        add_sentence(&note, "The new " + shown + " could not get the permissions " + mode +
-                                " of the previous one: " + error_text(errno) + ".");
+        add_sentence(&note, message_text(tr("The new {1} could not get the permissions {2} of the "
+                                            "previous one: {3}."),
+                                         {shown, mode, error_text(errno)}));
     }
     // The old file read through a descriptor where it may be read, else by
     // its name within the open folder: neither needs its content.

@@ -7,6 +7,7 @@
 
 #include "platform/linux/error_text.h"
 #include "platform/linux/output_file_linux.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -40,25 +41,29 @@ int open_lock_file(int dir, const char* name, const std::string& shown, std::str
         return created;
     }
     if (errno != EEXIST) {
-        *why = "its lock file " + shown + " cannot be created: " + error_text(errno);
+        *why = message_text(tr("its lock file {1} cannot be created: {2}"),
+                            {shown, error_text(errno)});
         return -1;
     }
     struct stat st {};
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        const char* what = S_ISLNK(st.st_mode) ? "a link" : target_kind_text(kind_of(st.st_mode));
-        *why = "the name of its lock file, " + shown + ", is taken by " + what;
+        const std::string what = S_ISLNK(st.st_mode) ? message_text(tr("a link"))
+                                                     : target_kind_text(kind_of(st.st_mode));
+        *why = message_text(tr("the name of its lock file, {1}, is taken by {2}"), {shown, what});
         return -1;
     }
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return -2;  // removed by the run that held it: try again
-        *why = "its lock file " + shown + " cannot be opened: " + error_text(errno);
+        *why = message_text(tr("its lock file {1} cannot be opened: {2}"),
+                            {shown, error_text(errno)});
         return -1;
     }
     // Replaced by something else between the look and the open.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        *why = "the name of its lock file, " + shown + ", is taken by something else";
+        *why = message_text(tr("the name of its lock file, {1}, is taken by something else"),
+                            {shown});
         return -1;
     }
     return fd;
@@ -77,7 +82,8 @@ LockResult lock_file(int dir, const char* lock_name, const std::string& lock_sho
             const int error_number = errno;
             ::close(fd);
             if (error_number == EWOULDBLOCK) return LockResult::BUSY;
-            *why = "its lock file " + lock_shown + " cannot be locked: " + error_text(error_number);
+            *why = message_text(tr("its lock file {1} cannot be locked: {2}"),
+                                {lock_shown, error_text(error_number)});
             return LockResult::NONE;
         }
         // The run that held it may have removed it between the open and the

@@ -7,6 +7,7 @@
 
 #include "platform/linux/error_text.h"
 #include "platform/linux/output_file_linux.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ std::string folder_now(int dir, const std::string& fallback) {
     return named.empty() || named[0] != '/' ? fallback : named;
 }
 
-std::string describe(const char* what, const std::string& shown, int error_number) {
-    return std::string(what) + " " + shown + ": " + error_text(error_number);
+std::string describe(const char* pattern, const std::string& shown, int error_number) {
+    return message_text(pattern, {shown, error_text(error_number)});
 }
 
 TargetKind kind_of(mode_t mode) {
@@ -90,8 +91,9 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0) {
             if (links > 0 && errno == ENOENT) {
-                *err = "Cannot create " + shown + ": it is a link to " +
-                       escape_controls(absolute(current)) + ", which does not exist.";
+                *err = message_text(tr("Cannot create {1}: {2}"),
+                                    {shown, message_text(tr("it is a link to {1}, which does not exist."),
+                                                         {escape_controls(absolute(current))})});
                 return false;
             }
             *final_path = current;  // a new file, or a folder that the creation reports
@@ -100,8 +102,9 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
         }
         if (!S_ISLNK(st.st_mode)) {
             if (links > 0 && S_ISDIR(st.st_mode)) {
-                *err = "Cannot create " + shown + ": it is a link to the folder " +
-                       escape_controls(absolute(current)) + ".";
+                *err = message_text(tr("Cannot create {1}: {2}"),
+                                    {shown, message_text(tr("it is a link to the folder {1}."),
+                                                         {escape_controls(absolute(current))})});
                 return false;
             }
             *final_path = current;
@@ -109,13 +112,13 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
             return true;
         }
         if (links == MAX_LINKS) {
-            *err = describe("Cannot create", shown, ELOOP);
+            *err = describe(tr("Cannot create {1}: {2}"), shown, ELOOP);
             return false;
         }
         char target[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
         if (n <= 0) {
-            *err = describe("Cannot create", shown, n < 0 ? errno : ENOENT);
+            *err = describe(tr("Cannot create {1}: {2}"), shown, n < 0 ? errno : ENOENT);
             return false;
         }
         const std::string next(target, static_cast<size_t>(n));

@@ -71,7 +71,7 @@ struct Target {
 bool find_target(const std::string& path, const std::string& shown, Target* target,
                  std::string* err) {
     if (!names_a_file(path, SEPARATORS)) {
-        *err = cannot_create(shown, NOT_A_FILE_NAME);
+        *err = cannot_create(shown, not_a_file_name());
         return false;
     }
     const std::wstring wide_path = wide_from_utf8(path);

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/messages.h"
-
 std::wstring wide_from_utf8(std::string_view utf8) {
     if (utf8.empty()) return {};
     const int size = static_cast<int>(utf8.size());
@@ -27,8 +25,4 @@ std::wstring wide_from_latin1(std::string_view latin1) {
     wide.reserve(latin1.size());
     for (const char c : latin1) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
-}
-
-std::string message_text(const char* pattern, std::initializer_list<std::string_view> values) {
-    return fill(utf8_from_wide(wide_from_latin1(pattern)), values);
 }
