@@ -93,6 +93,14 @@ for locale in fr_FR.UTF-8 fr_FR.ISO-8859-1; do
     [ "$(head -1 "$WORK/err")" = "$(printf 'visor: --temperature 169: hors de la plage 170 à 270' |
                                       iconv -f UTF-8 -t "${locale#fr_FR.}")" ] \
         || fail "refused value, $locale: '$(head -1 "$WORK/err")'"
+    # The output file's refusal, and the cause of no terminal after its fixed text.
+    LC_ALL=$locale run --z-start 0 --temperature 210 --speed 300 --output sub/
+    expect "--output sub/, $locale" 1 "" \
+        "$(printf 'Impossible de créer sub/ : il désigne un dossier, pas un fichier.' |
+           iconv -f UTF-8 -t "${locale#fr_FR.}")"
+    LC_ALL=$locale run
+    expect "no argument, $locale" 255 "GetStdHandle error: pas de terminal sur la sortie standard" \
+        "GetStdHandle error: pas de terminal sur la sortie standard"
 done
 
 # Without arguments nothing changes: no terminal is no terminal, and the
