@@ -67,8 +67,9 @@ void OutputFile::note_removed(int count, uint64_t bytes) {
         count == 1
             ? message_text(tr("Removed a temporary file ({1} MB) that an earlier run left in {2}."),
                            {size, where})
-            : message_text(tr("Removed {1} temporary files ({2} MB) that earlier runs left in {3}."),
-                           {std::to_string(count), size, where}));
+            : message_text(
+                  tr("Removed {1} temporary files ({2} MB) that earlier runs left in {3}."),
+                  {std::to_string(count), size, where}));
 }
 
 bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,

@@ -23,8 +23,9 @@ int descriptor(intptr_t file) {
 // Why `shown` cannot be created when the folder `where`, which `dir` names, is gone.
 std::string removed_folder(const std::string& shown, const std::string& dir,
                            const std::string& where) {
-    return message_text(dir == "." ? tr("Cannot create {1}: the current folder {2} has been removed.")
-                                   : tr("Cannot create {1}: the folder {2} has been removed."),
+    return message_text(dir == "."
+                            ? tr("Cannot create {1}: the current folder {2} has been removed.")
+                            : tr("Cannot create {1}: the folder {2} has been removed."),
                         {shown, escape_controls(where)});
 }
 

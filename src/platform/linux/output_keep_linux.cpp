@@ -158,9 +158,10 @@ std::string keep_attributes(int dir, const std::string& name, int fd, const std:
             (void)ignored;
         }
         ::fstat(fd, &made);
-        note = message_text(tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
-                            {shown, owner_text(made.st_uid, made.st_gid),
-                             owner_text(old.st_uid, old.st_gid), error_text(error_number)});
+        note =
+            message_text(tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
+                         {shown, owner_text(made.st_uid, made.st_gid),
+                          owner_text(old.st_uid, old.st_gid), error_text(error_number)});
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
         char mode[8];

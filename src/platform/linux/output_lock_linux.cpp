@@ -55,15 +55,15 @@ int open_lock_file(int dir, const char* name, const std::string& shown, std::str
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return -2;  // removed by the run that held it: try again
-        *why = message_text(tr("its lock file {1} cannot be opened: {2}"),
-                            {shown, error_text(errno)});
+        *why =
+            message_text(tr("its lock file {1} cannot be opened: {2}"), {shown, error_text(errno)});
         return -1;
     }
     // Replaced by something else between the look and the open.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        *why = message_text(tr("the name of its lock file, {1}, is taken by something else"),
-                            {shown});
+        *why =
+            message_text(tr("the name of its lock file, {1}, is taken by something else"), {shown});
         return -1;
     }
     return fd;

@@ -91,9 +91,10 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0) {
             if (links > 0 && errno == ENOENT) {
-                *err = message_text(tr("Cannot create {1}: {2}"),
-                                    {shown, message_text(tr("it is a link to {1}, which does not exist."),
-                                                         {escape_controls(absolute(current))})});
+                *err = message_text(
+                    tr("Cannot create {1}: {2}"),
+                    {shown, message_text(tr("it is a link to {1}, which does not exist."),
+                                         {escape_controls(absolute(current))})});
                 return false;
             }
             *final_path = current;  // a new file, or a folder that the creation reports

@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <functional>
-#include <ostream>
 #include <string>
 
 #include "platform/linux/error_text.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/termination.h"
+#include "support/message_case.h"
 #include "support/message_language.h"
 #include "support/temp_dir.h"
 
@@ -36,19 +35,6 @@ private:
     std::string saved_;
     bool active_ = false;
 };
-
-struct MessageCase {
-    const char* name;
-    // The message, made in a folder of the test's own (named with an accent).
-    std::function<std::string(const fs::path& folder)> make;
-    // The expected texts, "{1}" standing for the folder.
-    const char* english;
-    const char* french;
-};
-
-void PrintTo(const MessageCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class LinuxMessages : public testing::TestWithParam<MessageCase> {
 protected:
@@ -124,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create {1}/sub/: it names a folder, not a file.",
                     "Impossible de créer {1}/sub/ : il désigne un dossier, pas un fichier."},
         MessageCase{"folder", [](const fs::path& folder) { return created(folder.native()); },
-                    "Cannot create {1}: Is a directory", "Impossible de créer {1} : Est un dossier"},
+                    "Cannot create {1}: Is a directory",
+                    "Impossible de créer {1} : Est un dossier"},
         MessageCase{"another_run", another_run,
                     "Cannot create {1}/zadudo0.g: another run is writing it.",
                     "Impossible de créer {1}/zadudo0.g : une autre exécution est en train de "
@@ -156,7 +143,8 @@ TEST(LinuxMessagesLatin1, AccentsInTheTerminalsEncoding) {
     TerminalEncoding latin1("fr_FR.ISO-8859-1");
     if (!french.active() || !latin1.active()) GTEST_SKIP() << "no French ISO 8859-1 locale here";
     EXPECT_EQ(created("\xc3\xa9t\xc3\xa9/"),
-              "Impossible de cr\xe9""er \xc3\xa9t\xc3\xa9/ : il d\xe9signe un dossier, pas un "
+              "Impossible de cr\xe9"
+              "er \xc3\xa9t\xc3\xa9/ : il d\xe9signe un dossier, pas un "
               "fichier.");
 }
 

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <ostream>
 #include <string>
 
 #include "platform/console.h"
@@ -18,6 +16,7 @@
 #include "platform/win32/error_text.h"
 #include "platform/win32/output_lock_win32.h"
 #include "platform/win32/windows_console.h"
+#include "support/message_case.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -29,19 +28,6 @@ namespace {
 bool french_expected() {
     const char* language = std::getenv("VISOR_TEST_LANGUAGE");
     return language && std::strcmp(language, "fr") == 0;
-}
-
-struct MessageCase {
-    const char* name;
-    // The message, from a folder of the test's own (named with an accent).
-    std::function<std::string(const fs::path& folder)> make;
-    // The expected texts, "{1}" standing for the folder.
-    const char* english;
-    const char* french;
-};
-
-void PrintTo(const MessageCase& c, std::ostream* out) {
-    *out << c.name;
 }
 
 class WindowsMessages : public testing::TestWithParam<MessageCase> {
