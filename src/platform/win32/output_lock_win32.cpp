@@ -13,12 +13,22 @@ namespace {
 constexpr int MAX_LOCK_ATTEMPTS = 100;
 
 // Opens the lock file `lock` as `disposition` says, sharing nothing, and
-// without following it should it be a link: what the close deletes is the
-// name itself.
-HANDLE open_lock(const std::wstring& lock, DWORD disposition) {
-    return CreateFileW(
-        lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, disposition,
-        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// without following it should it be a link: what the close deletes, when
+// `deleted` says so, is the name itself.
+HANDLE open_lock(const std::wstring& lock, DWORD disposition, bool deleted = true) {
+    return CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | (deleted ? DELETE : 0), 0,
+                       nullptr, disposition,
+                       FILE_ATTRIBUTE_HIDDEN | (deleted ? FILE_FLAG_DELETE_ON_CLOSE : 0) |
+                           FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+
+// Whether the file `path` holds anything: a lock file is always empty, so one
+// with content is someone's file that happens to have the name.
+bool has_content(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+           (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
 }
 
 // Whether `path` can be opened with `access` while others hold it, sharing all.
@@ -75,8 +85,9 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
                                 {shown, message_text(taker)});
             return LockResult::NONE;
         }
-        // The tool's own name: a lock file that a run left, taken over.
-        *handle = open_lock(lock, OPEN_EXISTING);
+        // The tool's own name: a lock file that a run left, taken over; a
+        // file with content there is locked all the same, and kept.
+        *handle = open_lock(lock, OPEN_EXISTING, !has_content(lock));
         if (*handle != INVALID_HANDLE_VALUE) return LockResult::HELD;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) continue;
@@ -108,6 +119,6 @@ bool OutputFile::take_lock(std::string* err) {
 }
 
 void OutputFile::release_lock() {
-    if (lock_ != -1) CloseHandle(handle_of(lock_));  // which deletes the lock file
+    if (lock_ != -1) CloseHandle(handle_of(lock_));  // which deletes an empty lock file
     lock_ = -1;
 }

@@ -16,6 +16,7 @@ enum class LockResult {
 
 // Takes the lock file `lock` (shown in messages as `shown`), creating it, or
 // taking over one that no run holds; its handle goes to `handle` when HELD.
+// A file with content at that name is locked and kept, never deleted.
 // Nothing else at that name is opened through, followed or removed: a folder,
 // a link, a file that another program holds open or that cannot be opened
 // gives NONE, with what a note says in `why`.

@@ -248,6 +248,24 @@ INSTANTIATE_TEST_SUITE_P(
                     LockCase{"held_open", false, "its lock file @ is open in another program"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file with content at the lock file's name is someone's: the run locks it
+// all the same, keeping a second run out, and leaves it as it was.
+TEST_F(OutputFileWin32, AFileWithContentAtTheLockNameIsLockedAndKept) {
+    const fs::path lock = dir / ".zadudo0.g.visor-lock";
+    std::ofstream(lock, std::ios::binary) << "theirs\n";
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    OutputFile second(termination);
+    std::string refused;
+    EXPECT_FALSE(second.create(target_text, 0, &refused));
+    EXPECT_EQ(refused, "Cannot create " + target_text + ": another run is writing it.");
+    ASSERT_TRUE(file.write("new\n", 4, &error) && file.commit(&error)) << error;
+    EXPECT_TRUE(file.notes().empty());
+    EXPECT_EQ(read_file(lock), "theirs\n");
+    EXPECT_EQ(read_file(target), "new\n");
+}
+
 // The permissions (the DACL) of `path` as the system reads them back, in SDDL.
 std::string dacl_text(const fs::path& path) {
     PSECURITY_DESCRIPTOR security = nullptr;
