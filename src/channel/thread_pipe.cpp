@@ -73,7 +73,7 @@ struct alignas(CACHE_LINE) EndBlock {
     // Bytes taken from the other end's ring so far.
     std::atomic<uint64_t> taken{0};
     char ring[RING_SIZE];
-    // The processor this end's thread was on when it last spun past its pauses,
+    // The processor this end's thread was on when it last began to wait,
     // stored when it changes.
     std::atomic<int> processor{-1};
 };
@@ -131,21 +131,21 @@ int note_processor(EndBlock& mine) {
 // pauses, it gives its processor away between looks only while the other end's
 // thread last waited on that same processor: it then cannot run before this one
 // steps aside. Otherwise yielding would only add a system call to every look,
-// or hand the processor to some other program for a whole time slice. Neither
-// the clock nor the processor is asked during the pauses, where nearly every
-// wait of a lock-step exchange ends: under wine each is a call into the host
-// system (the processor number a real system call, some microseconds), which
-// would keep the other end spinning past its own pauses. Afterwards the clock
-// is read once per LOOKS_PER_CLOCK_READ looks, the processor once, and again
-// after each yield, which may move the thread.
+// or hand the processor to some other program for a whole time slice. The
+// processor is noted as each wait begins, so that the other end's choice goes
+// by where this thread is now, not where it was at its last long wait: noted
+// only after the pauses, the scripted run under wine (whose processor number
+// costs some 150 ns) took a fifth longer.
+// The clock is read only after the pauses, once per LOOKS_PER_CLOCK_READ
+// looks, and the processor again after each yield, which may move the thread.
 template <typename Ready>
 bool spin_until(EndBlock& mine, const EndBlock& theirs, WaitTally& tally, Ready ready) {
+    int here = note_processor(mine);
     for (int i = pause_rounds(); i > 0; --i) {
         if (ready()) return true;
         cpu_relax();
     }
     count(tally.long_spins);
-    int here = note_processor(mine);
     const auto start = std::chrono::steady_clock::now();
     do {
         for (int i = 0; i < LOOKS_PER_CLOCK_READ; ++i) {
