@@ -68,19 +68,13 @@ void single_calls() {
     row("spin hint", NAMES.pause, per_call(CALLS * 10, spin_hint));
     row("give the processor away", NAMES.give_away, per_call(CALLS, give_away));
     row("sleep for no time", NAMES.sleep_zero, per_call(CALLS, sleep_zero));
-    row("std::this_thread::yield", "(the C++ library)", per_call(CALLS, [] {
-            std::this_thread::yield();
-        }));
+    row("std::this_thread::yield", "(the C++ library)",
+        per_call(CALLS, [] { std::this_thread::yield(); }));
     row("process-wide barrier", NAMES.barrier, per_call(CALLS, barrier));
-    row("clock read", NAMES.clock, per_call(CALLS, [] {
-            keep(clock_ticks());
-        }));
-    row("std::chrono::steady_clock::now", "(the C++ library)", per_call(CALLS, [] {
-            keep(Clock::now().time_since_epoch().count());
-        }));
-    row("processor number", NAMES.processor, per_call(CALLS, [] {
-            keep(current_processor());
-        }));
+    row("clock read", NAMES.clock, per_call(CALLS, [] { keep(clock_ticks()); }));
+    row("std::chrono::steady_clock::now", "(the C++ library)",
+        per_call(CALLS, [] { keep(Clock::now().time_since_epoch().count()); }));
+    row("processor number", NAMES.processor, per_call(CALLS, [] { keep(current_processor()); }));
     row("wait on a word that already differs", NAMES.wait,
         per_call(CALLS, [&] { wait_word(word, 1, -1); }));
     row("wake one, nobody waiting", NAMES.wake_one, per_call(CALLS, [&] { wake_one(word); }));
@@ -119,8 +113,10 @@ void store(Word& w, uint32_t v) {
 
 void round_trips(int count) {
     using namespace mechanisms;
-    std::printf("\nLock-step round trip between two threads (ns per round trip, fastest of %d runs of %d)\n\n",
-                TRIP_BATCHES, count);
+    std::printf(
+        "\nLock-step round trip between two threads (ns per round trip, fastest of %d runs of "
+        "%d)\n\n",
+        TRIP_BATCHES, count);
     std::printf("| %-44s | %-28s | %10s |\n", "each side waits by", "call", "ns");
     std::printf("|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(30, '-').c_str(),
                 std::string(12, '-').c_str());
@@ -130,36 +126,49 @@ void round_trips(int count) {
         for (int r = 0; r < TRIP_BATCHES; ++r) runs.push_back(ping_pong(count, wait, set));
         return least(runs);
     };
-    row("spinning with spin hints", NAMES.pause, measure([](Word& w, uint32_t v) {
-            while (w.value.load(std::memory_order_acquire) != v) spin_hint();
-        }, store));
+    row("spinning with spin hints", NAMES.pause,
+        measure(
+            [](Word& w, uint32_t v) {
+                while (w.value.load(std::memory_order_acquire) != v) spin_hint();
+            },
+            store));
     row("spinning, giving the processor away", NAMES.give_away,
-        measure([](Word& w, uint32_t v) {
-            while (w.value.load(std::memory_order_acquire) != v) give_away();
-        }, store));
+        measure(
+            [](Word& w, uint32_t v) {
+                while (w.value.load(std::memory_order_acquire) != v) give_away();
+            },
+            store));
     row("spinning, reading the clock each look", NAMES.clock,
-        measure([](Word& w, uint32_t v) {
-            while (w.value.load(std::memory_order_acquire) != v) clock_ticks();
-        }, store));
+        measure(
+            [](Word& w, uint32_t v) {
+                while (w.value.load(std::memory_order_acquire) != v) clock_ticks();
+            },
+            store));
     row("spinning, asking its processor each look", NAMES.processor,
-        measure([](Word& w, uint32_t v) {
-            while (w.value.load(std::memory_order_acquire) != v) current_processor();
-        }, store));
-    row("sleeping at once; the other wakes one", NAMES.wait, measure([](Word& w, uint32_t v) {
-            for (uint32_t seen; (seen = w.value.load(std::memory_order_acquire)) != v;) {
-                wait_word(w.value, seen, -1);
-            }
-        }, [](Word& w, uint32_t v) {
-            store(w, v);
-            wake_one(w.value);
-        }));
+        measure(
+            [](Word& w, uint32_t v) {
+                while (w.value.load(std::memory_order_acquire) != v) current_processor();
+            },
+            store));
+    row("sleeping at once; the other wakes one", NAMES.wait,
+        measure(
+            [](Word& w, uint32_t v) {
+                for (uint32_t seen; (seen = w.value.load(std::memory_order_acquire)) != v;) {
+                    wait_word(w.value, seen, -1);
+                }
+            },
+            [](Word& w, uint32_t v) {
+                store(w, v);
+                wake_one(w.value);
+            }));
 }
 
 // The channel as the tool uses it: a line, then one acknowledgement byte back.
 void channel_round_trips(int count) {
-    std::printf("\nThe line channel (send_line and the main thread's read and acknowledgement)\n\n");
-    std::printf("| %-10s | %-14s | %-26s | %-26s |\n", "ns/line", "run", "generator: long spins, sleeps per line",
-                "main: long spins, sleeps per line");
+    std::printf(
+        "\nThe line channel (send_line and the main thread's read and acknowledgement)\n\n");
+    std::printf("| %-10s | %-14s | %-26s | %-26s |\n", "ns/line", "run",
+                "generator: long spins, sleeps per line", "main: long spins, sleeps per line");
     for (int run = 1; run <= 3; ++run) {
         const std::string name = "\\\\.\\pipe\\handoff_costs_" + std::to_string(run);
         PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);

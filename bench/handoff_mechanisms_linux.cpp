@@ -9,18 +9,22 @@
 
 namespace mechanisms {
 
-const Names NAMES = {"sched_yield",           "nanosleep(0)",      "pause",
-                     "membarrier (expedited)", "clock_gettime",    "sched_getcpu",
-                     "futex wait",            "futex wake 1",      "futex wake all"};
+const Names NAMES = {"sched_yield",   "nanosleep(0)", "pause",      "membarrier (expedited)",
+                     "clock_gettime", "sched_getcpu", "futex wait", "futex wake 1",
+                     "futex wake all"};
 
-void give_away() { sched_yield(); }
+void give_away() {
+    sched_yield();
+}
 
 void sleep_zero() {
     const timespec zero{};
     nanosleep(&zero, nullptr);
 }
 
-void spin_hint() { __builtin_ia32_pause(); }
+void spin_hint() {
+    __builtin_ia32_pause();
+}
 
 void barrier() {
     static const bool ready =
@@ -35,8 +39,8 @@ int64_t clock_ticks() {
 }
 
 void wake_one(std::atomic<uint32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+            0);
 }
 
 }  // namespace mechanisms

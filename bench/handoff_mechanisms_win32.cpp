@@ -15,19 +15,27 @@ __declspec(dllimport) void __stdcall WakeByAddressSingle(void* address);
 
 namespace mechanisms {
 
-const Names NAMES = {"SwitchToThread",           "Sleep(0)",
-                     "YieldProcessor",           "FlushProcessWriteBuffers",
-                     "QueryPerformanceCounter",  "GetCurrentProcessorNumber",
-                     "WaitOnAddress",            "WakeByAddressSingle",
+const Names NAMES = {"SwitchToThread",          "Sleep(0)",
+                     "YieldProcessor",          "FlushProcessWriteBuffers",
+                     "QueryPerformanceCounter", "GetCurrentProcessorNumber",
+                     "WaitOnAddress",           "WakeByAddressSingle",
                      "WakeByAddressAll"};
 
-void give_away() { SwitchToThread(); }
+void give_away() {
+    SwitchToThread();
+}
 
-void sleep_zero() { Sleep(0); }
+void sleep_zero() {
+    Sleep(0);
+}
 
-void spin_hint() { __builtin_ia32_pause(); }
+void spin_hint() {
+    __builtin_ia32_pause();
+}
 
-void barrier() { FlushProcessWriteBuffers(); }
+void barrier() {
+    FlushProcessWriteBuffers();
+}
 
 int64_t clock_ticks() {
     long long count = 0;
@@ -35,6 +43,8 @@ int64_t clock_ticks() {
     return count;
 }
 
-void wake_one(std::atomic<uint32_t>& word) { WakeByAddressSingle(&word); }
+void wake_one(std::atomic<uint32_t>& word) {
+    WakeByAddressSingle(&word);
+}
 
 }  // namespace mechanisms

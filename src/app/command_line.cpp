@@ -102,7 +102,8 @@ std::string refusal_rule(FieldRefusal why, const EntryField& field) {
         case FieldRefusal::SECOND_MINUS: return tr("a second \"-\"");
         case FieldRefusal::SECOND_POINT: return tr("a second decimal separator");
         case FieldRefusal::RANGE:
-            return fill(tr("out of the range {1} to {2}"), {number_text(field.low), number_text(field.high)});
+            return fill(tr("out of the range {1} to {2}"),
+                        {number_text(field.low), number_text(field.high)});
         case FieldRefusal::ACCEPTED: break;
     }
     return "";
@@ -134,7 +135,6 @@ struct ValueOption {
 };
 constexpr ValueOption VALUE_OPTIONS[] = {
     {"--z-start", FIELD_Z_START}, {"--temperature", FIELD_HEAT_TEMP}, {"--speed", FIELD_SPEED}};
-
 
 // "--help=1" and the like: a flag given a value.
 bool flag_with_value(const char* argument) {
@@ -270,8 +270,7 @@ int answer_command_line(const CommandLine& command, std::FILE* out, std::FILE* e
     const std::string_view pattern = tr("visor: unknown argument: '{1}'");
     const std::size_t at = std::min(pattern.find("{1}"), pattern.size());
     put_terminal_text(terminal_text(pattern.substr(0, at)) + escape_controls(command.refused) +
-                          terminal_text(pattern.substr(std::min(at + 3, pattern.size()))) +
-                          "\n\n",
+                          terminal_text(pattern.substr(std::min(at + 3, pattern.size()))) + "\n\n",
                       err);
     put(usage_text(), err);
     return EXIT_BAD_ARGUMENTS;

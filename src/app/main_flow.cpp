@@ -199,7 +199,8 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     // A folder that is gone is said before the operator types anything.
     if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
     EntryTexts texts;
-    if (!run_screen_cycle(console, texts)) return failure(terminal_text(tr("Standard input closed.")));
+    if (!run_screen_cycle(console, texts))
+        return failure(terminal_text(tr("Standard input closed.")));
 
     ScreenProgress progress(console);
     FlowResult result = generate_object(texts, termination, settings, progress);

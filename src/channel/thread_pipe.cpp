@@ -251,13 +251,11 @@ struct EndView {
 
 EndView view_of(PipeState& s, bool server) {
     if (server) {
-        return {s.server_end,   s.client_end,         s.server_sleepers,
-                s.client_sleepers, s.server_tally, s.to_client_capacity,
-                s.client_open,  s.fence_free};
+        return {s.server_end,   s.client_end,         s.server_sleepers, s.client_sleepers,
+                s.server_tally, s.to_client_capacity, s.client_open,     s.fence_free};
     }
-    return {s.client_end,   s.server_end,         s.client_sleepers,
-            s.server_sleepers, s.client_tally, s.to_server_capacity,
-            s.server_open,  s.fence_free};
+    return {s.client_end,   s.server_end,         s.client_sleepers, s.server_sleepers,
+            s.client_tally, s.to_server_capacity, s.server_open,     s.fence_free};
 }
 
 bool is_open(const std::atomic<uint32_t>& flag) {

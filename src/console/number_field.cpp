@@ -115,7 +115,8 @@ bool is_printable(char c) {
 // before the character of the key that followed it, on that key.
 bool may_be_dead_accent(const KeyEvent& event, const TypingPlace& place) {
     return event.key_down && is_printable(event.character) &&
-           character_effect(event.character, true) == NOTHING && key_effect(event, place) != NOTHING;
+           character_effect(event.character, true) == NOTHING &&
+           key_effect(event, place) != NOTHING;
 }
 
 // Whether `next`, read right after `held`, shows that `held` carried a dead

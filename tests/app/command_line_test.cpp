@@ -205,8 +205,9 @@ TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
 }
 
 #define VALUES(z, t, s) "--z-start", z, "--temperature", t, "--speed", s
-#define BED_FORMAT(text)                                                    \
-    "visor: --bed-centre " text ": two numbers X,Y in mm, \".\" as decimal " \
+#define BED_FORMAT(text)                         \
+    "visor: --bed-centre " text                  \
+    ": two numbers X,Y in mm, \".\" as decimal " \
     "point (110,110 or 117.5,110)"
 #define BED_RANGE(text) \
     "visor: --bed-centre " text ": the object would leave -10000 to 10000 mm in X or in Y"
@@ -249,10 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"letter_in_height",
                     {VALUES("1e2", "210", "300")},
                     "visor: --z-start 1e2: only digits, \"-\", \".\" and \",\" are allowed"},
-        RefusedCase{
-            "accent_in_height_as_given",
-            {VALUES("1\303\251", "210", "300")},
-            "visor: --z-start 1\303\251: only digits, \"-\", \".\" and \",\" are allowed"},
+        RefusedCase{"accent_in_height_as_given",
+                    {VALUES("1\303\251", "210", "300")},
+                    "visor: --z-start 1\303\251: only digits, \"-\", \".\" and \",\" are allowed"},
         RefusedCase{"space_in_height",
                     {VALUES(" 1", "210", "300")},
                     "visor: --z-start  1: only digits, \"-\", \".\" and \",\" are allowed"},
@@ -389,9 +389,10 @@ TEST_F(AnswerCommandLine, HelpInFrenchUnderAFrenchLocale) {
     if (!french.active()) GTEST_SKIP() << "no French messages here";
     const Answer fr = answer(command_of(CommandAction::HELP, ""));
     EXPECT_EQ(fr.out.rfind("Usage : visor [--help | --version]\n", 0), 0u) << fr.out;
-    for (const char* part : {"visor \303\251crit le G-code", "il demande\ndans le terminal la",
-                             "Codes de sortie : 0 ex\303\251cution compl\303\250te ; 1 \303\251chec",
-                             "2 arguments invalides ; 255 pas de terminal utilisable ;"}) {
+    for (const char* part :
+         {"visor \303\251crit le G-code", "il demande\ndans le terminal la",
+          "Codes de sortie : 0 ex\303\251cution compl\303\250te ; 1 \303\251chec",
+          "2 arguments invalides ; 255 pas de terminal utilisable ;"}) {
         EXPECT_NE(fr.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(fr.out.find("Exit codes"), std::string::npos) << "English in the French help";
@@ -461,8 +462,7 @@ TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage)
 // cannot act on the terminal.
 TEST_F(AnswerCommandLine, ControlCharactersInAnArgumentAreEscaped) {
     const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--x\x1b]0;pwned\a"));
-    EXPECT_EQ(a.err.substr(0, a.err.find('\n')),
-              "visor: unknown argument: '--x\\e]0;pwned\\x07'");
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), "visor: unknown argument: '--x\\e]0;pwned\\x07'");
 }
 
 }  // namespace

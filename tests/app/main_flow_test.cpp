@@ -211,8 +211,10 @@ TEST_F(MainFlow, EnterWithoutItsReleaseLosesNoKey) {
 // A key typed before the release of the last Enter is not the final key.
 TEST_F(MainFlow, AKeyRolledOverTheLastEnterDoesNotEndTheFinalWait) {
     console.type_at_prompts({"0\n", "210\n"});
-    console.after_flush().queue_events({{key_for('3'), true}, {key_for('0'), true},
-                                        {key_for('0'), true}, {vk::RETURN, true},
+    console.after_flush().queue_events({{key_for('3'), true},
+                                        {key_for('0'), true},
+                                        {key_for('0'), true},
+                                        {vk::RETURN, true},
                                         {key_for('7'), true}});
     console.after_flush().queue_text("x");
     ScriptedGenerator g;

@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint16_t SHIFT = 0x10;
 constexpr uint16_t PACKET = vk::PACKET;  // a character sent without a key (on-screen keyboards)
-constexpr uint16_t OEM_2 = 0xBF;   // ": /" on a French keyboard, "/ ?" on a US one
-constexpr uint16_t OEM_6 = 0xDD;   // the dead "^" key of a French keyboard
-constexpr uint16_t LEFT = 0x25;    // keypad 4 with Num Lock off
+constexpr uint16_t OEM_2 = 0xBF;         // ": /" on a French keyboard, "/ ?" on a US one
+constexpr uint16_t OEM_6 = 0xDD;         // the dead "^" key of a French keyboard
+constexpr uint16_t LEFT = 0x25;          // keypad 4 with Num Lock off
 
 // Key events, each read on its own.
 using Events = std::vector<KeyEvent>;
@@ -110,7 +110,8 @@ Events after_dead_accent(uint16_t key, char character) {
 // character they composed, as the console sends it.
 Events alt_keypad(const std::vector<uint16_t>& keypad, char composed, uint8_t modifiers) {
     Events events{with(down(vk::MENU), modifiers)};
-    for (uint16_t key : keypad) events = events + Events{with(down(key), modifiers), with(up(key), modifiers)};
+    for (uint16_t key : keypad)
+        events = events + Events{with(down(key), modifiers), with(up(key), modifiers)};
     return events + Events{up(vk::MENU, composed)};
 }
 
@@ -220,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A dead key's accent sent before the next key's own character: one
         // key press, one character.
         FieldCase{"dead_accent_then_shifted_digit", FIELD_Z_START,
-                  Events{down(SHIFT)} + after_dead_accent(vk::DIGIT_0 + 1, '1') + Events{up(SHIFT)} +
-                      ENTER,
+                  Events{down(SHIFT)} + after_dead_accent(vk::DIGIT_0 + 1, '1') +
+                      Events{up(SHIFT)} + ENTER,
                   1, "1", 0},
         FieldCase{"dead_accent_then_digit_key", FIELD_HEAT_TEMP,
                   typed("2") + after_dead_accent(vk::DIGIT_0 + 5, '(') + typed("5\n"), 1, "255", 0},
@@ -244,19 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"alt_keypad_num_lock_off", FIELD_Z_START,
                   alt_keypad({LEFT, vk::CLEAR}, '-') + typed("5\n"), 1, "-5", 0},
         FieldCase{"alt_keypad_composes_digit", FIELD_SPEED,
-                  alt_keypad({vk::NUMPAD_0 + 5, vk::NUMPAD_0 + 1}, '3') + typed("00\n"), 1, "300", 0},
-        FieldCase{"alt_keypad_minus_in_heat", FIELD_HEAT_TEMP,
-                  typed("2") + alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, '-') + typed("10\n"),
-                  1, "210", 0},
+                  alt_keypad({vk::NUMPAD_0 + 5, vk::NUMPAD_0 + 1}, '3') + typed("00\n"), 1, "300",
+                  0},
+        FieldCase{
+            "alt_keypad_minus_in_heat", FIELD_HEAT_TEMP,
+            typed("2") + alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, '-') + typed("10\n"), 1,
+            "210", 0},
         FieldCase{"alt_keypad_letter", FIELD_SPEED,
-                  alt_keypad({vk::NUMPAD_0 + 6, vk::NUMPAD_0 + 5}, 'A') + typed("80\n"), 1, "80", 0},
+                  alt_keypad({vk::NUMPAD_0 + 6, vk::NUMPAD_0 + 5}, 'A') + typed("80\n"), 1, "80",
+                  0},
         FieldCase{"alt_with_top_row_digits", FIELD_SPEED,
                   alt_keypad({vk::DIGIT_0 + 4, vk::DIGIT_0 + 5}, 0) + typed("0\n"), 1, "450", 0},
-        FieldCase{"altgr_with_keypad_digits", FIELD_SPEED,
-                  alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, 0,
-                             modifier::ALT | modifier::CONTROL) +
-                      typed("0\n"),
-                  1, "450", 0},
+        FieldCase{
+            "altgr_with_keypad_digits", FIELD_SPEED,
+            alt_keypad({vk::NUMPAD_0 + 4, vk::NUMPAD_0 + 5}, 0, modifier::ALT | modifier::CONTROL) +
+                typed("0\n"),
+            1, "450", 0},
         FieldCase{"minus_of_the_comma_key_aborts_heat", FIELD_HEAT_TEMP, stroke(vk::OEM_COMMA, '-'),
                   -1, "", 0},
         FieldCase{"minus_key_typing_another_character_aborts_heat", FIELD_HEAT_TEMP,
@@ -354,24 +358,21 @@ INSTANTIATE_TEST_SUITE_P(
                   apart(typed("300") +
                         Events{ENTER_DOWN, down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} +
                         typed("6")),
-                  1, "300",
-                  Events{down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} + typed("6")},
-        EnterCase{"release_never_comes_keys_typed_after",
-                  FIELD_Z_START,
-                  apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN} + typed("21")),
-                  1,
-                  "5",
+                  1, "300", Events{down(KEY_2), up(KEY_2), down(vk::BACK), ENTER_UP} + typed("6")},
+        EnterCase{"release_never_comes_keys_typed_after", FIELD_Z_START,
+                  apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN} + typed("21")), 1, "5",
                   typed("21")},
-        EnterCase{"releases_of_other_keys_skipped", FIELD_Z_START,
-                  apart(typed("5") + Events{down(KEY_2), ENTER_DOWN, up(KEY_2), ENTER_UP} + typed("7")),
-                  1, "52", typed("7")},
+        EnterCase{
+            "releases_of_other_keys_skipped", FIELD_Z_START,
+            apart(typed("5") + Events{down(KEY_2), ENTER_DOWN, up(KEY_2), ENTER_UP} + typed("7")),
+            1, "52", typed("7")},
         // Carriage return sent without a key of its own is Enter.
         EnterCase{"return_sent_as_packet", FIELD_Z_START,
-                  apart(typed("12") + Events{down(PACKET, '\r'), up(PACKET, '\r')} + typed("9")),
-                  1, "12", typed("9")},
+                  apart(typed("12") + Events{down(PACKET, '\r'), up(PACKET, '\r')} + typed("9")), 1,
+                  "12", typed("9")},
         EnterCase{"return_sent_without_key", FIELD_SPEED,
-                  apart(typed("300") + Events{down(0, '\r'), up(0, '\r')} + typed("9")),
-                  1, "300", typed("9")},
+                  apart(typed("300") + Events{down(0, '\r'), up(0, '\r')} + typed("9")), 1, "300",
+                  typed("9")},
         EnterCase{
             "enter_held_repeats", FIELD_Z_START,
             apart(typed("5") + Events{ENTER_DOWN, ENTER_DOWN, ENTER_DOWN, ENTER_UP} + typed("7")),

@@ -52,7 +52,10 @@ TEST(MessageCatalogue, FindsTheLatin1TranslationsOfTheBuiltInCatalogue) {
     ASSERT_TRUE(catalogue.load(FRENCH_CATALOGUE, sizeof FRENCH_CATALOGUE));
     const char* found = catalogue.find("Standard input closed.");
     ASSERT_NE(found, nullptr);
-    EXPECT_STREQ(found, "Entr\xE9" "e standard ferm\xE9" "e.");
+    EXPECT_STREQ(found,
+                 "Entr\xE9"
+                 "e standard ferm\xE9"
+                 "e.");
     EXPECT_EQ(catalogue.find("No such message."), nullptr);
     EXPECT_EQ(catalogue.find(""), nullptr);  // the header entry is no translation
 }
@@ -88,7 +91,10 @@ TEST(MessageLanguage, FrenchUnderAFrenchLocaleAndEnglishOtherwise) {
     {
         FrenchMessages french;
         if (!french.active()) GTEST_SKIP() << "no French messages here";
-        EXPECT_STREQ(tr("Standard input closed."), "Entr\xE9" "e standard ferm\xE9" "e.");
+        EXPECT_STREQ(tr("Standard input closed."),
+                     "Entr\xE9"
+                     "e standard ferm\xE9"
+                     "e.");
         EXPECT_STREQ(tr("No such message."), "No such message.");
     }
     EXPECT_STREQ(tr("Standard input closed."), "Standard input closed.");

@@ -38,7 +38,9 @@ public:
     FrenchMessages& operator=(const FrenchMessages&) = delete;
 
     // False where the French messages cannot be had: the test is to be skipped.
-    bool active() const { return active_; }
+    bool active() const {
+        return active_;
+    }
 
 private:
     bool active_ = false;

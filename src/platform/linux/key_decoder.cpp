@@ -104,10 +104,10 @@ constexpr uint32_t LARGEST_NUMBER = 0xFFFFF;  // above any key number, flags or 
 constexpr uint32_t CAPS_LOCK = 57358;   // then Scroll Lock, Num Lock
 constexpr uint32_t LEFT_SHIFT = 57441;  // to ISO_LEVEL5_SHIFT, 57454
 constexpr uint16_t MODIFIER_KEYS[] = {
-    vk::LEFT_SHIFT,   vk::LEFT_CONTROL,  vk::LEFT_MENU,     vk::LEFT_WINDOWS,   // shift ctrl alt
-                                                                                // super
-    vk::LEFT_WINDOWS, vk::LEFT_WINDOWS,  vk::RIGHT_SHIFT,   vk::RIGHT_CONTROL,  // hyper meta
-    vk::RIGHT_MENU,   vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_MENU,
+    vk::LEFT_SHIFT, vk::LEFT_CONTROL, vk::LEFT_MENU, vk::LEFT_WINDOWS,       // shift ctrl alt
+                                                                             // super
+    vk::LEFT_WINDOWS, vk::LEFT_WINDOWS, vk::RIGHT_SHIFT, vk::RIGHT_CONTROL,  // hyper meta
+    vk::RIGHT_MENU, vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_WINDOWS, vk::RIGHT_MENU,
     vk::RIGHT_MENU};  // ISO level 3 shift (AltGr), level 5 shift
 constexpr uint16_t LOCK_KEYS[] = {vk::CAPITAL, vk::SCROLL_LOCK, vk::NUM_LOCK};
 
