@@ -23,11 +23,22 @@ refused_before_generating() {  # description, set-up commands, wrapper, message[
     expect_no_temporary
     echo "ok $1"
 }
-refused_before_generating "unwritable directory" "chmod 755 '$RUN'" "$AS_NOBODY" \
+# As root the run goes as nobody, whom the folder's and the file's
+# permissions keep out; as anyone else as that user, with the folder's write
+# permission taken away too.
+if [ "$(id -u)" = 0 ]; then
+    AS_OTHER=$AS_NOBODY
+    UNWRITABLE=755
+else
+    AS_OTHER=""
+    UNWRITABLE=555
+fi
+refused_before_generating "unwritable directory" "chmod $UNWRITABLE '$RUN'" "$AS_OTHER" \
     "Cannot create a temporary file in $RUN for zadudo0.g: Permission denied"
 expect_old_file
+chmod 755 "$RUN"
 refused_before_generating "read-only zadudo0.g" "chmod 777 '$RUN'; chmod 444 '$RUN/zadudo0.g'" \
-    "$AS_NOBODY" "Cannot create zadudo0.g: Permission denied"
+    "$AS_OTHER" "Cannot create zadudo0.g: Permission denied"
 expect_old_file
 chmod 755 "$RUN"; chmod 644 "$RUN/zadudo0.g"
 refused_before_generating "zadudo0.g is a directory" "rm -f '$RUN/zadudo0.g'; mkdir '$RUN/zadudo0.g'" \
