@@ -79,6 +79,10 @@ std::string escaped_byte(const char* form, unsigned value) {
 
 }  // namespace
 
+std::string cannot_create(const std::string& shown, const std::string& reason) {
+    return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
+}
+
 std::string not_a_file_name() {
     return message_text(tr("it names a folder, not a file."));
 }

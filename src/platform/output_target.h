@@ -41,6 +41,9 @@ std::string target_kind_text(TargetKind kind);
 // `separators` are the system's ("/" on Linux, "/\\" on Windows).
 bool names_a_file(std::string_view path, std::string_view separators);
 
+// The refusal to create `shown` for `reason` (both in the terminal's encoding).
+std::string cannot_create(const std::string& shown, const std::string& reason);
+
 // What a message says after "Cannot create <path>: " for a path that
 // names_a_file refuses, in the terminal's encoding.
 std::string not_a_file_name();

@@ -29,10 +29,6 @@ std::string removed_folder(const std::string& shown, const std::string& dir,
                         {shown, escape_controls(where)});
 }
 
-std::string cannot_create(const std::string& shown, const std::string& reason) {
-    return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
-}
-
 std::string cannot_create_temporary(const std::string& folder, const std::string& shown,
                                     int error_number) {
     return message_text(tr("Cannot create a temporary file in {1} for {2}: {3}"),

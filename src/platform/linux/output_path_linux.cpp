@@ -91,10 +91,9 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0) {
             if (links > 0 && errno == ENOENT) {
-                *err = message_text(
-                    tr("Cannot create {1}: {2}"),
-                    {shown, message_text(tr("it is a link to {1}, which does not exist."),
-                                         {escape_controls(absolute(current))})});
+                *err = cannot_create(shown, message_text(tr("it is a link to {1}, which does "
+                                                            "not exist."),
+                                                         {escape_controls(absolute(current))}));
                 return false;
             }
             *final_path = current;  // a new file, or a folder that the creation reports
@@ -103,9 +102,8 @@ bool follow_links(const std::string& path, const std::string& shown, std::string
         }
         if (!S_ISLNK(st.st_mode)) {
             if (links > 0 && S_ISDIR(st.st_mode)) {
-                *err = message_text(tr("Cannot create {1}: {2}"),
-                                    {shown, message_text(tr("it is a link to the folder {1}."),
-                                                         {escape_controls(absolute(current))})});
+                *err = cannot_create(shown, message_text(tr("it is a link to the folder {1}."),
+                                                         {escape_controls(absolute(current))}));
                 return false;
             }
             *final_path = current;

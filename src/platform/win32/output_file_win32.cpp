@@ -43,11 +43,6 @@ std::string open_elsewhere(const std::string& path) {
     return message_text(tr("{1} is open in another program: close it and run again."), {path});
 }
 
-// The refusal to create `shown` for `reason`.
-std::string cannot_create(const std::string& shown, const std::string& reason) {
-    return message_text(tr("Cannot create {1}: {2}"), {shown, reason});
-}
-
 // The failure to write `shown` for the Windows error `error`.
 std::string cannot_write(const std::string& shown, DWORD error) {
     return message_text(tr("Cannot write {1}: {2}"), {shown, error_text(error)});
