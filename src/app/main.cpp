@@ -33,7 +33,8 @@ namespace {
     if (result.exit_code != 0) {
         put_terminal_text(result.message, stderr);
     } else {
-        const bool gcode_on_stdout = command.output_path == STANDARD_OUTPUT_PATH;
+        const bool gcode_on_stdout =
+            command.output_path == STANDARD_OUTPUT_PATH || result.gcode_on_standard_output;
         put_terminal_text(result_text(result), gcode_on_stdout ? stderr : stdout);
     }
     std::fflush(stderr);

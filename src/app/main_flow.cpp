@@ -71,8 +71,21 @@ public:
     explicit ScreenProgress(Console& console) : console_(console) { progress_init(bar_); }
     // Nothing typed before the run is read as the final key.
     void started() override {
+        if (!waiting_shown_.empty()) {  // the wait is over: its line goes
+            console_.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
+            const std::string blank(waiting_shown_.size(), ' ');
+            console_.write(blank.data(), static_cast<int>(blank.size()));
+        }
         console_.drop_unread();
         console_.flush_input();
+    }
+    // On the completion line's row, until the run starts; on standard error
+    // too where that is not the terminal the screen is on.
+    void waiting_for_reader(const std::string& shown_path) override {
+        if (!is_terminal(stderr)) ProgressView::waiting_for_reader(shown_path);
+        waiting_shown_ = fill(waiting_for_reader_pattern(), {shown_path});
+        console_.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
+        console_.write(waiting_shown_.data(), static_cast<int>(waiting_shown_.size()));
     }
     void line_received(uint64_t number, const char* shown) override {
         progress_line(bar_, console_, number);
@@ -84,6 +97,7 @@ public:
 private:
     Console& console_;
     ProgressBar bar_;
+    std::string waiting_shown_;
 };
 
 // Shows the received lines on a view; where their bytes go is the subclass's.
@@ -144,6 +158,17 @@ bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings&
 
 }  // namespace
 
+const char* waiting_for_reader_pattern() {
+    return tr(
+        "{1} is a FIFO that no program reads yet: waiting for one to read it (Ctrl+C ends "
+        "the run).");
+}
+
+void ProgressView::waiting_for_reader(const std::string& shown_path) {
+    put_terminal_text(message_text(waiting_for_reader_pattern(), {shown_path}) + "\n", stderr);
+    std::fflush(stderr);
+}
+
 std::string no_console_message(const ConsoleRefusal& refusal) {
     return "GetStdHandle error: " + refusal.cause + "\n";
 }
@@ -173,6 +198,7 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
         return {0, "", "", {summary.begin(), summary.end()}, {}};
     }
     OutputFile file(termination);
+    file.set_reader_wait([&view](const std::string& shown) { view.waiting_for_reader(shown); });
     if (!file.create(settings.output_path, object_file_size_bound(texts, settings.bed_centre),
                      &err)) {
         return failure(err);
@@ -181,7 +207,12 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
     if (!run_generator(job, settings, view, receiver, &err) || !file.commit(&err)) {
         return failure(err);
     }
-    return {0, "", file.absolute_path(), {summary.begin(), summary.end()}, file.notes()};
+    return {0,
+            "",
+            file.absolute_path(),
+            {summary.begin(), summary.end()},
+            file.notes(),
+            file.shares_standard_output()};
 }
 
 FlowResult run_scripted_flow(const EntryTexts& texts, Termination& termination,

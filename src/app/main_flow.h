@@ -33,6 +33,9 @@ struct FlowResult {
     std::string written_path;
     std::vector<std::string> summary;
     std::vector<std::string> notes;
+    // The G-code went into standard output's own file or pipe, which a path
+    // such as /dev/stdout named: what the result says goes elsewhere.
+    bool gcode_on_standard_output = false;
 };
 
 // The label of the result line that names the file written, in ISO 8859-1.
@@ -57,7 +60,14 @@ public:
     virtual void line_received(uint64_t number, const char* shown) = 0;
     // The end marker has come.
     virtual void end_received() = 0;
+    // Called before the run waits for a program to read the FIFO `shown_path`
+    // (as messages show it); says so on standard error.
+    virtual void waiting_for_reader(const std::string& shown_path);
 };
+
+// What a run says while it waits for a program to read the FIFO it writes:
+// from tr(), "{1}" for the path.
+const char* waiting_for_reader_pattern();
 
 // Shows nothing.
 class NoProgress : public ProgressView {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     // Removes the temporary file unless it was committed, and drops the lock.
     ~OutputFile();
+
+    // Called, with the path as messages show it, when a FIFO that no program
+    // reads yet is opened: the run then waits until one opens it for reading.
+    void set_reader_wait(std::function<void(const std::string& shown_path)> notice) {
+        reader_wait_ = std::move(notice);
+    }
 
     // Checks that the folder that is to receive `path` still exists, before
     // anything is asked of the operator. On failure fills `err` and returns false.
@@ -65,6 +72,9 @@ public:
     // What a FIFO or a device written straight into is; MISSING for a file
     // written under a temporary name.
     TargetKind direct() const { return direct_; }
+    // Whether what the G-code went straight into is standard output's own file,
+    // pipe or terminal (the path named a descriptor of it, as /dev/stdout does).
+    bool shares_standard_output() const { return standard_output_; }
 
 private:
     // The path as given, with its control characters escaped: for messages.
@@ -77,9 +87,28 @@ private:
     bool take_lock(std::string* err);
     // Opens the FIFO or device `final_path` to write straight into it.
     bool open_direct(const std::string& final_path, std::string* err);
+    // Writes straight into a copy of the process's own open `descriptor`, which
+    // a path into /proc named (Linux).
+    bool open_descriptor(int descriptor, std::string* err);
+    // Takes `fd`, open for writing, as the target written straight into;
+    // false, closing it, when it is no longer of a kind written so (Linux).
+    bool take_direct(int fd, bool any_open_file, std::string* err);
+    // Opens the FIFO `final_path` for writing, telling reader_wait_ first when
+    // no program reads it yet; -1 with errno set on failure (Linux).
+    int open_fifo(const std::string& final_path);
     // The commit of a direct write: closes the target and notes how it was written.
     bool finish_direct(std::string* err);
     bool open_temporary(std::string* err);
+    // The last steps of a commit, once the temporary file is complete and
+    // `kept` (a copy of its descriptor) still open: the file put in place,
+    // unless the target or its folder changed during the run, and the folder
+    // written to disk (Linux).
+    bool put_in_place(int kept, std::string* err);
+    // Leaves the complete new file under a free name beside a target that
+    // changed during the run, and says so in `err` (Linux).
+    void keep_beside(std::string* err);
+    // Writes the folder's new entry to disk, or notes why it could not (Linux).
+    void flush_folder(int kept);
     bool check_room(uint64_t expected_size, bool replacing, std::string* err);
     // Fills `err` with why `expected_size` bytes do not fit in `available`,
     // removes the temporary file and returns false.
@@ -124,6 +153,19 @@ private:
     // The file's folder, open (Linux): every name in it is reached through it,
     // so that a rename of the folder changes nothing; -1 when none.
     intptr_t open_folder_ = -1;
+    // What was at the final path when the file was created (Linux): its
+    // identity, size, change time and names, to tell at the end whether
+    // anything else changed it during the run, and to say who keeps the old content.
+    struct Identity {
+        bool present = false;
+        uint64_t device = 0, inode = 0, size = 0, links = 0;
+        int64_t change_s = 0, change_ns = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity start_;
+    static Identity identity_of(const struct stat& st);
+    std::function<void(const std::string&)> reader_wait_;
+    bool standard_output_ = false;
     std::vector<std::string> notes_;
     // The open temporary file, a descriptor on Linux and a handle on Windows; -1 when none.
     intptr_t file_ = -1;

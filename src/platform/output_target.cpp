@@ -8,6 +8,11 @@ namespace {
 
 constexpr std::string_view TEMPORARY_WORD = ".visor-tmp-";
 constexpr std::string_view LOCK_WORD = ".visor-lock";
+// The words of a shortened name: "~" where the others have "-", at the same
+// place from the end, so that no target's own names, whatever it is called,
+// can be those of another target shortened.
+constexpr std::string_view SHORT_TEMPORARY_WORD = ".visor~tmp-";
+constexpr std::string_view SHORT_LOCK_WORD = ".visor~lock";
 constexpr size_t RANDOM_DIGITS = 8;
 // What the temporary name adds to the target's name: a dot before it, the
 // word and the random digits after it; the lock name adds less.
@@ -34,21 +39,27 @@ bool continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Whether the tool's names for the target `name` are too long as they are.
+bool shortened(std::string_view name, size_t max_name) {
+    return name.size() + TEMPORARY_EXTRA > max_name;
+}
+
 // The part of the tool's names that stands for the target `name`: the name
 // itself, or when the tool's names would be too long, its first bytes and a hash.
 std::string name_stem(std::string_view name, size_t max_name) {
-    if (name.size() + TEMPORARY_EXTRA <= max_name) return std::string(name);
+    if (!shortened(name, max_name)) return std::string(name);
     size_t keep = max_name - TEMPORARY_EXTRA - 1 - HASH_DIGITS;
     while (keep > 0 && continuation(name[keep])) --keep;
     return std::string(name.substr(0, keep)) + "~" + hex8(name_hash(name));
 }
 
-// "." + the stem of `name` + `word`, built by appending (GCC 12 warns wrongly
-// of an overlap in "." + std::string).
-std::string tool_name(std::string_view name, size_t max_name, std::string_view word) {
+// "." + the stem of `name` + `word` (or `short_word` for a shortened stem),
+// built by appending (GCC 12 warns wrongly of an overlap in "." + std::string).
+std::string tool_name(std::string_view name, size_t max_name, std::string_view word,
+                      std::string_view short_word) {
     std::string result(1, '.');
     result += name_stem(name, max_name);
-    result += word;
+    result += shortened(name, max_name) ? short_word : word;
     return result;
 }
 
@@ -127,15 +138,15 @@ bool names_a_file(std::string_view path, std::string_view separators) {
 }
 
 std::string temporary_name(std::string_view name, uint32_t random, size_t max_name) {
-    return tool_name(name, max_name, TEMPORARY_WORD) + hex8(random);
+    return tool_name(name, max_name, TEMPORARY_WORD, SHORT_TEMPORARY_WORD) + hex8(random);
 }
 
 std::string lock_name(std::string_view name, size_t max_name) {
-    return tool_name(name, max_name, LOCK_WORD);
+    return tool_name(name, max_name, LOCK_WORD, SHORT_LOCK_WORD);
 }
 
 bool is_temporary_name(std::string_view candidate, std::string_view name, size_t max_name) {
-    const std::string start = tool_name(name, max_name, TEMPORARY_WORD);
+    const std::string start = tool_name(name, max_name, TEMPORARY_WORD, SHORT_TEMPORARY_WORD);
     if (candidate.size() != start.size() + RANDOM_DIGITS ||
         candidate.substr(0, start.size()) != start)
         return false;

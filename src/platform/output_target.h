@@ -57,7 +57,9 @@ constexpr size_t MAX_NAME_BYTES = 255;
 //   the lock file      ".<name>.visor-lock", the same for every run.
 // A name too long for these within `max_name` bytes is shortened to its first
 // bytes (whole UTF-8 characters), "~" and 8 hexadecimal digits of a hash of the
-// whole name, so that each target keeps names of its own.
+// whole name, so that each target keeps names of its own; the words are then
+// ".visor~tmp-" and ".visor~lock", which no name left whole ends with, so that
+// a shortened name is never one that a target of the name given has.
 std::string temporary_name(std::string_view name, uint32_t random,
                            size_t max_name = MAX_NAME_BYTES);
 std::string lock_name(std::string_view name, size_t max_name = MAX_NAME_BYTES);

@@ -148,6 +148,47 @@ expect_old_file
 expect_no_temporary
 echo "ok memory limit"
 
+# zadudo0.g is a FIFO that no program reads yet: the screen says at once that
+# the run waits for a reader, and the line goes once one comes.
+rm -f "$RUN/zadudo0.g"
+mkfifo "$RUN/zadudo0.g"
+start_visor 130 30
+type_entries 0 210 300
+wait_for "zadudo0.g is a FIFO that no program reads yet: waiting for one to read it (Ctrl+C ends the run)." 10
+cat "$RUN/zadudo0.g" > /dev/null &
+reader=$!
+wait_for "Fichier créé" 180
+screen_text | grep -qF "no program reads yet" && fail "FIFO: the waiting line stays"
+type_keys Enter
+code=$(wait_exit)
+wait "$reader"
+[ "$code" = 0 ] || fail "FIFO without a reader: exit code $code"
+[ -p "$RUN/zadudo0.g" ] || fail "FIFO: no longer a FIFO"
+expect_terminal_restored
+expect_no_temporary
+rm "$RUN/zadudo0.g"
+echo "ok FIFO without a reader"
+
+# zadudo0.g written by something else during a scripted run: it is kept, the
+# new file is left beside it, and the run fails saying so.
+write_old_file
+(cd "$RUN" && exec "$VISOR" --z-start 0 --temperature 210 --speed 300 > "$WORK/out" 2> "$WORK/err") &
+run=$!
+for _ in $(seq 100); do
+    compgen -G "$RUN/.zadudo0.g.visor-tmp-*" > /dev/null && break
+    sleep 0.1
+done
+echo MINE > "$RUN/zadudo0.g"
+wait "$run" && fail "target changed: exit code 0"
+[ "$(cat "$WORK/err")" = "zadudo0.g changed during the run, so it was not replaced: it stays as it now is, and the new file is $RUN/zadudo0.g.new." ] \
+    || fail "target changed: '$(cat "$WORK/err")'"
+[ "$(cat "$RUN/zadudo0.g")" = MINE ] || fail "target changed: not kept"
+"$GCODE_DUMP" "$WORK/reference.g" 0 210 300
+cmp <(tail -n +2 "$RUN/zadudo0.g.new") <(tail -n +2 "$WORK/reference.g") || fail "target changed: new file"
+[ "$(ls -A "$RUN" | tr '\n' ' ')" = "zadudo0.g zadudo0.g.new " ] || fail "left: $(ls -A "$RUN")"
+rm "$RUN/zadudo0.g.new" "$WORK/reference.g"
+echo "ok target changed during the run"
+
 # Standard output or input not a terminal, or no usable terminal type: the
 # message names the cause, on the terminal, or on standard error as well when
 # standard output goes into a file.

@@ -83,8 +83,29 @@ TEST(OutputTarget, ALongNameIsShortenedWithAHashOfItsWhole) {
     while (accented.size() < 250) accented += "\xC3\xA9";
     const std::string cut = temporary_name(accented, 3, 40);
     EXPECT_EQ(cut, ".\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9~" + cut.substr(12, 8) +
-                       ".visor-tmp-00000003");
+                       ".visor~tmp-00000003");
     EXPECT_LE(cut.size(), 40u);
+}
+
+// A shortened name never meets the names of a target called by what stands
+// for the long name in it, nor of any other name the user may give: only
+// shortened names have "~" in place of the word's "-".
+TEST(OutputTarget, AShortenedNameIsNoUnshortenedOne) {
+    std::string accented;
+    while (accented.size() < 250) accented += "\xC3\xA9";
+    for (const std::string& longest : {std::string(236, 'n'), std::string(255, 'n'), accented}) {
+        const std::string temporary = temporary_name(longest, 0x0123abcd);
+        const std::string lock = lock_name(longest);
+        EXPECT_EQ(temporary.substr(temporary.size() - 19), ".visor~tmp-0123abcd");
+        EXPECT_EQ(lock.substr(lock.size() - 11), ".visor~lock");
+        // The shortened part given whole as a name.
+        const std::string stem = lock.substr(1, lock.size() - 12);
+        ASSERT_LE(stem.size() + 20, MAX_NAME_BYTES) << "left whole";
+        EXPECT_NE(lock_name(stem), lock);
+        EXPECT_NE(temporary_name(stem, 0x0123abcd), temporary);
+        EXPECT_FALSE(is_temporary_name(temporary, stem));
+        EXPECT_FALSE(is_temporary_name(temporary_name(stem, 1), longest));
+    }
 }
 
 TEST(OutputTarget, OnlyTheToolsTemporaryNamesForThisTargetAreLeftovers) {

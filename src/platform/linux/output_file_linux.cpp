@@ -48,12 +48,8 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
     const int error_number = ::stat(dir.c_str(), &st) == 0 ? (st.st_nlink > 0 ? 0 : ENOENT) : errno;
     if (error_number == 0) {
         // A target that no run could write is said before anything is asked.
-        std::string final_path, reason;
-        TargetKind kind = TargetKind::MISSING;
-        if (!follow_links(path, shown, &final_path, &kind, err)) return false;
-        if (target_writing(kind, &reason) != TargetWriting::REFUSE) return true;
-        *err = cannot_create(shown, reason);
-        return false;
+        FoundTarget found;
+        return find_target(path, shown, &found, err);
     }
     const std::string where = absolute_directory_of(path);
     if (dir == "." && error_number == ENOENT) {
@@ -80,6 +76,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     release_lock();
     notes_.clear();
     direct_ = TargetKind::MISSING;
+    standard_output_ = false;
     path_ = path;
     // What can be known before generating is checked now, not after 131 MB,
     // and a path that names no file is refused before anything is touched.
@@ -87,18 +84,17 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
         *err = cannot_create(shown(), not_a_file_name());
         return false;
     }
-    std::string final_path, reason;
-    TargetKind kind = TargetKind::MISSING;
-    if (!follow_links(path, shown(), &final_path, &kind, err)) return false;
+    FoundTarget found;
+    if (!find_target(path, shown(), &found, err)) return false;
+    const std::string& final_path = found.final_path;
     name_ = name_of(final_path);
     folder_ = absolute_directory_of(final_path);
-    absolute_path_ = folder_.native() + "/" + name_.native();
-    const TargetWriting writing = target_writing(kind, &reason);
-    if (writing == TargetWriting::REFUSE) {
-        *err = cannot_create(shown(), reason);
-        return false;
-    }
-    if (writing == TargetWriting::DIRECT) return open_direct(final_path, err);
+    // A descriptor's link is named as given: where it leads is no path.
+    absolute_path_ =
+        found.through_descriptor ? absolute(path) : folder_.native() + "/" + name_.native();
+    if (found.descriptor >= 0) return open_descriptor(found.descriptor, err);
+    if (found.writing == TargetWriting::DIRECT) return open_direct(final_path, err);
+    std::string reason;
     struct stat folder_stat {};
     if (!open_folder(final_path, &folder_stat, err) || !take_lock(err)) {
         release_lock();
@@ -109,6 +105,7 @@ bool OutputFile::create(const std::string& path, uint64_t expected_size, std::st
     struct stat old {};
     const bool replacing =
         ::fstatat(descriptor(open_folder_), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    start_ = replacing ? identity_of(old) : Identity{};
     if (replacing && target_writing(kind_of(old.st_mode), &reason) != TargetWriting::REPLACE) {
         *err = cannot_create(shown(), reason.empty()
                                           ? message_text(tr("it changed while the run started."))
@@ -182,20 +179,57 @@ bool OutputFile::take_lock(std::string* err) {
 
 bool OutputFile::open_direct(const std::string& final_path, std::string* err) {
     // No O_CREAT: what is opened is what was looked at, or nothing.
-    const int fd = ::open(final_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    const bool fifo = ::stat(final_path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    const int fd =
+        fifo ? open_fifo(final_path) : ::open(final_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *err = describe(tr("Cannot create {1}: {2}"), shown(), errno);
         return false;
     }
+    return take_direct(fd, false, err);
+}
+
+int OutputFile::open_fifo(const std::string& final_path) {
+    // Without waiting first: a FIFO that no program reads refuses at once,
+    // and the run says that it waits before it does.
+    int fd = ::open(final_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (errno != ENXIO) return -1;
+    if (reader_wait_) reader_wait_(shown());
+    do {
+        fd = ::open(final_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool OutputFile::open_descriptor(int descriptor, std::string* err) {
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        *err = describe(tr("Cannot create {1}: {2}"), shown(), errno);
+        return false;
+    }
+    return take_direct(fd, true, err);
+}
+
+bool OutputFile::take_direct(int fd, bool any_open_file, std::string* err) {
     struct stat st {};
     std::string reason;
-    if (::fstat(fd, &st) != 0 ||
-        target_writing(kind_of(st.st_mode), &reason) != TargetWriting::DIRECT) {
+    const TargetKind kind = ::fstat(fd, &st) == 0 ? kind_of(st.st_mode) : TargetKind::OTHER;
+    const bool open_file =
+        any_open_file && (kind == TargetKind::REGULAR || kind == TargetKind::SOCKET);
+    if (!open_file && target_writing(kind, &reason) != TargetWriting::DIRECT) {
         ::close(fd);
         *err = cannot_create(shown(), message_text(tr("it changed while the run started.")));
         return false;
     }
-    direct_ = kind_of(st.st_mode);
+    struct stat out {};
+    standard_output_ =
+        ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+    direct_ = kind;
     file_ = fd;
     used_ = 0;
     write_error_.clear();
@@ -262,41 +296,22 @@ bool OutputFile::flush_buffer(std::string* err) {
 bool OutputFile::commit(std::string* err) {
     if (!write_out(err)) return false;
     if (direct_ != TargetKind::MISSING) return finish_direct(err);
-    if (fsync(descriptor(file_)) != 0 || ::close(descriptor(file_)) != 0) {
-        *err = describe(tr("Cannot write {1}: {2}"), shown(), errno);
-        file_ = -1;
+    const int file = descriptor(file_);
+    file_ = -1;
+    // A copy of the descriptor stays open past the close: through it the file
+    // system is written to disk where the folder cannot be opened to be.
+    const int kept = fsync(file) == 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
+    const int closed = kept >= 0 ? ::close(file) : -1;
+    if (kept < 0 || closed != 0) {
+        const int error_number = errno;
+        ::close(kept < 0 ? file : kept);
+        *err = describe(tr("Cannot write {1}: {2}"), shown(), error_number);
         remove_temporary();
         return false;
     }
-    file_ = -1;
-    const int folder = descriptor(open_folder_);
-    // Within the open folder, wherever it is now. The name is the end of any
-    // link, so the link stays and the file it points to is replaced.
-    if (::renameat(folder, temp_name_.c_str(), folder, name_.c_str()) != 0) {
-        *err = describe(tr("Cannot replace {1}: {2}"), shown(), errno);
-        const std::string kept =
-            escape_controls(folder_now(folder, folder_.native()) + "/" + temp_name_.native());
-        if (!remove_temporary()) {
-            *err += message_text(tr("; the new file could not be removed either and stays as {1}"),
-                                 {kept});
-            cleanup_.clear();
-            temp_name_.clear();
-            temp_path_.clear();
-        }
-        return false;
-    }
-    cleanup_.clear();
-    temp_name_.clear();
-    temp_path_.clear();
-    absolute_path_ = folder_now(folder, folder_.native()) + "/" + name_.native();
-    // The file is in place; only its survival through a power cut is in doubt.
-    if (fsync(folder) != 0) {
-        notes_.push_back(message_text(tr("The folder of {1} could not be written to disk: {2}; "
-                                         "the new file may not survive a power cut."),
-                                      {escape_controls(absolute_path_), error_text(errno)}));
-    }
-    release_lock();
-    return true;
+    const bool placed = put_in_place(kept, err);
+    ::close(kept);
+    return placed;
 }
 
 bool OutputFile::finish_direct(std::string* err) {

@@ -29,12 +29,27 @@ std::string describe(const char* pattern, const std::string& shown, int error_nu
 // What a file of this mode is.
 TargetKind kind_of(mode_t mode);
 
-// Where `path` leads: `final_path`, the file it ends at through any symbolic
-// links, which may not exist yet, and `kind`, what is there. Refuses, filling
-// `err` with a message that names the path as `shown`, a link that ends at
-// nothing or at a folder, or a loop.
-bool follow_links(const std::string& path, const std::string& shown, std::string* final_path,
-                  TargetKind* kind, std::string* err);
+// Where an output path leads.
+struct FoundTarget {
+    std::string final_path;  // the file at the end of any links; it may not exist yet
+    TargetKind kind = TargetKind::MISSING;
+    TargetWriting writing = TargetWriting::REPLACE;
+    // The path ends at one of /proc's links to an open descriptor (/dev/stdout,
+    // /dev/fd/N, /proc/self/fd/N): `final_path` is that link, which opens what
+    // the descriptor has open, and `descriptor` its number when it is this
+    // process's own, else -1.
+    bool through_descriptor = false;
+    int descriptor = -1;
+};
+
+// Where `path` leads and how it is written: the rules of output_target.h, and
+// for a descriptor of the process's own, whatever it has open but a folder or
+// a block device, written straight into as standard output is. Refuses,
+// filling `err` with a message that names the path as `shown`, a link that
+// ends at nothing or at a folder, a loop, a target written in no way, and a
+// file with another mounted on it (a bind mount), which cannot be replaced.
+bool find_target(const std::string& path, const std::string& shown, FoundTarget* found,
+                 std::string* err);
 
 // --- What the new file keeps (output_keep_linux.cpp) ---
 

@@ -213,4 +213,136 @@ TEST_F(OutputFilePosix, ControlCharactersInAPathAreEscapedInMessages) {
               std::vector<std::string>{dir.native() + "/p\\e[2J is a FIFO" + STRAIGHT});
 }
 
+// A path to one of the process's own open descriptors is written straight
+// into what the descriptor has open, a pipe or a file alike: a file that a
+// shell opened ("> out.txt") is written through it, not replaced behind its back.
+struct DescriptorCase {
+    const char* name;
+    const char* folder;  // the descriptor's number follows; @ for this process's number
+    bool pipe;           // else a file, opened and written into before the run
+};
+
+class OutputFileDescriptors : public OutputFilePosix,
+                              public testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(OutputFileDescriptors, AreWrittenStraightInto) {
+    int ends[2] = {-1, -1};  // read end, write end
+    if (GetParam().pipe) {
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    } else {
+        ends[1] = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(ends[1], 0);
+        ASSERT_EQ(write(ends[1], "head\n", 5), 5);
+    }
+    struct stat before {};
+    ASSERT_EQ(fstat(ends[1], &before), 0);
+    std::string path = GetParam().folder;
+    if (path.find('@') != std::string::npos)
+        path.replace(path.find('@'), 1, std::to_string(getpid()));
+    path += std::to_string(ends[1]);
+    OutputFile file(termination);
+    std::string error;
+    ASSERT_TRUE(file.create(path, 0, &error)) << error;
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(file.notes(), std::vector<std::string>{
+                                path + (GetParam().pipe ? " is a FIFO" : " is a file") + STRAIGHT});
+    EXPECT_FALSE(file.shares_standard_output());
+    close(ends[1]);
+    if (GetParam().pipe) {
+        char text[16] = {};
+        EXPECT_EQ(read(ends[0], text, sizeof text), 4);
+        EXPECT_STREQ(text, "new\n");
+        close(ends[0]);
+    } else {
+        struct stat after {};
+        ASSERT_EQ(stat((dir / "out.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file open was replaced";
+        EXPECT_EQ(read_file(dir / "out.txt"), "head\nnew\n");
+    }
+    EXPECT_EQ(entries(), GetParam().pipe ? 0u : 1u) << "no temporary file, no lock file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputFileDescriptors,
+                         testing::Values(DescriptorCase{"proc_self_pipe", "/proc/self/fd/", true},
+                                         DescriptorCase{"dev_fd_pipe", "/dev/fd/", true},
+                                         DescriptorCase{"dev_fd_file", "/dev/fd/", false},
+                                         DescriptorCase{"proc_pid_file", "/proc/@/fd/", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/stdout, with standard output a file: written through it, and known
+// to be standard output, so that the result goes elsewhere.
+TEST_F(OutputFilePosix, DevStdoutIsStandardOutputsOwnFile) {
+    const fs::path out = dir / "out.txt";
+    auto child = [&] {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) std::_Exit(2);
+        OutputFile file(termination);
+        std::string error;
+        const bool ok = file.create("/dev/stdout", 0, &error) && file.write("new\n", 4, &error) &&
+                        file.commit(&error);
+        std::fprintf(stderr, "%s|%d", error.c_str(), file.shares_standard_output() ? 1 : 0);
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "^\\|1$");
+    EXPECT_EQ(read_file(out), "new\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFilePosix, ADescriptorOpenOnAFolderIsRefused) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    OutputFile file(termination);
+    std::string error;
+    EXPECT_FALSE(file.create(path, 0, &error));
+    close(fd);
+    EXPECT_EQ(error, "Cannot create " + path + ": Is a directory");
+    EXPECT_EQ(entries(), 0u);
+}
+
+// A FIFO that no program reads yet: the run says that it waits for a reader
+// before it does, and only then.
+TEST_F(OutputFilePosix, AFifoWithoutAReaderIsSaidBeforeTheWait) {
+    const fs::path fifo = dir / "p";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const bool reader_first : {true, false}) {
+        int reader = reader_first ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        std::vector<std::string> said;
+        OutputFile file(termination);
+        // The notice comes on the run's own thread, before the wait: the
+        // reader it opens ends the wait at once.
+        file.set_reader_wait([&](const std::string& shown) {
+            said.push_back(shown);
+            reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        });
+        std::string error;
+        ASSERT_TRUE(file.create(fifo.native(), 0, &error)) << error;
+        ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+        ASSERT_TRUE(file.commit(&error)) << error;
+        EXPECT_EQ(said, reader_first ? std::vector<std::string>{}
+                                     : std::vector<std::string>{fifo.native()});
+        char text[16] = {};
+        EXPECT_EQ(read(reader, text, sizeof text), 4);
+        EXPECT_STREQ(text, "new\n");
+        close(reader);
+    }
+}
+
+// A target's name as long as a long name's shortened one: it has names of
+// its own, and a run into each goes while the other holds its lock.
+TEST_F(OutputFilePosix, AShortenedNameIsNeverAnotherTargetsOwn) {
+    const std::string longest(255, 'n');
+    const std::string lock = lock_name(longest);
+    const std::string stem = lock.substr(1, lock.size() - 1 - std::string(".visor~lock").size());
+    OutputFile first(termination);
+    OutputFile second(termination);
+    std::string error;
+    ASSERT_TRUE(first.create((dir / longest).native(), 0, &error)) << error;
+    ASSERT_TRUE(second.create((dir / stem).native(), 0, &error)) << error;
+    ASSERT_TRUE(second.commit(&error)) << error;
+    ASSERT_TRUE(first.commit(&error)) << error;
+    EXPECT_EQ(entries(), 2u);
+}
+
 }  // namespace
