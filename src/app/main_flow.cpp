@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/output_target.h"
+#include "platform/process.h"
 #include "platform/terminal_text.h"
 #include "platform/thread.h"
 

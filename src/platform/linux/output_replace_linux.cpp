@@ -67,6 +67,7 @@ bool OutputFile::put_in_place(int kept, std::string* err) {
     const bool present = ::fstatat(folder, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (present && !(identity_of(now) == start_)) {
         keep_beside(err);
+        release_lock();
         return false;
     }
     // Within the open folder, wherever it is now. The name is the end of any
@@ -77,6 +78,7 @@ bool OutputFile::put_in_place(int kept, std::string* err) {
                              : rename_unless_taken(folder, temp_name_.c_str(), name_.c_str());
     if (!renamed && errno == EEXIST) {
         keep_beside(err);
+        release_lock();
         return false;
     }
     if (!renamed) {

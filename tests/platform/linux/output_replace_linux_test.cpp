@@ -190,8 +190,10 @@ TEST_F(OutputFilePosix, AFileMountedOverTheTargetIsRefusedAtOnce) {
     const std::string refusal = "Cannot create " + target.native() +
                                 ": another file is mounted on it (a bind mount), and a mounted "
                                 "file cannot be replaced.";
-    EXPECT_EXIT(child(), testing::ExitedWithCode(1),
-                "^" + literal(refusal + "|" + refusal + "|2|mounted\n") + "$");
+    std::string said = "^";  // appended: GCC 12 warns wrongly of an overlap in "^" + std::string
+    said += literal(refusal + "|" + refusal + "|2|mounted\n");
+    said += "$";
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1), said);
     EXPECT_EQ(read_file(target), "old\n");
 }
 
