@@ -87,6 +87,7 @@ public:
         waiting_shown_ = fill(waiting_for_reader_pattern(), {shown_path});
         console_.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
         console_.write(waiting_shown_.data(), static_cast<int>(waiting_shown_.size()));
+        console_.sleep_ms(0);  // shown now: the wait draws nothing
     }
     void line_received(uint64_t number, const char* shown) override {
         progress_line(bar_, console_, number);
