@@ -5,39 +5,77 @@
 # tests again with their temporary files on a tmpfs, where fsync costs nothing
 # and thread interleavings differ, the thread-touching ones repeated. Last, the
 # Windows build, cross-compiled with MinGW-w64, with its tests run under wine,
-# and its zip.
+# and its zip. At the end, or where it stops, it says how long each stage took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+# Each stage's name and its time, as "name seconds", for the table at the end.
+stage_times=()
+stage=
+stage_start=$SECONDS
+begin_stage() {
+    end_stage
+    stage=$1
+    stage_start=$SECONDS
+    echo "=== $stage ==="
+}
+end_stage() {
+    if [ -n "$stage" ]; then stage_times+=("$stage $((SECONDS - stage_start))"); fi
+    stage=
+}
+tmp=
+finish() {
+    local status=$?
+    [ -n "$tmp" ] && rm -rf "$tmp"
+    if [ -n "$stage" ]; then
+        [ "$status" = 0 ] || stage="$stage (failed)"
+        end_stage
+    fi
+    echo "=== time per stage ==="
+    local line total=0
+    for line in "${stage_times[@]}"; do
+        printf -- '--- %-36s %5d s\n' "${line% *}" "${line##* }"
+        total=$((total + ${line##* }))
+    done
+    printf -- '--- %-36s %5d s\n' total "$total"
+}
+trap finish EXIT
+
+begin_stage "set-up"
 bash tools/install_deps.sh --tests
 
 for preset in release asan tsan; do
-    echo "=== $preset ==="
+    begin_stage "$preset: configure and build"
     cmake --preset "$preset" > /dev/null
     cmake --build --preset "$preset" -j2
+    begin_stage "$preset: tests"
     ctest --preset "$preset"
 done
 
-echo "=== tmpfs ==="
+begin_stage "tmpfs"
 shm=/dev/shm
 if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
     # Open to all as /tmp is: some tests run part of themselves as another user.
     chmod 1777 "$tmp"
-    trap 'rm -rf "$tmp"' EXIT
     THREADED='ThreadPipe|SendLine|ReceiveLines|MainFlow'
-    TMPDIR=$tmp ctest --preset release -L unit
+    # The checks of whole objects write no file: on a tmpfs they would only
+    # repeat the release stage's instructions.
+    TMPDIR=$tmp ctest --preset release -L unit -LE whole_object
     TMPDIR=$tmp ctest --preset release -R "$THREADED" --repeat until-fail:20
     TMPDIR=$tmp ctest --preset tsan -R "$THREADED" --repeat until-fail:20
 else
     echo "No writable tmpfs at $shm: skipped."
 fi
 
-echo "=== windows ==="
+begin_stage "windows: configure and build"
 cmake --preset windows > /dev/null
 cmake --build --preset windows -j2
+begin_stage "windows: tests"
 ctest --preset windows
 # The Windows release package, from the build just tested.
 (cd build/windows && cpack -G ZIP > /dev/null)
 echo "Windows package: $(ls build/windows/visor-*-win64.zip)"
+end_stage
 echo "All tests passed."

@@ -1,5 +1,6 @@
 #include "support/entry_texts_of.h"
 #include "support/move_measure.h"
+#include "support/object_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -84,20 +85,32 @@ struct ObjectCase {
     double minutes;  // the sum over every line of the object, worked out once by hand
 };
 
+const ObjectCase OBJECT_CASES[] = {{"0", "210", "300", 1312.211},
+                                   {"-40", "170", "80", 4917.858},
+                                   {"199.9995", "270", "600", 656.639},
+                                   {"0.0025", "210", "0300", 1312.211}};
+
+// The recommended entries, whose figures the tool keeps.
+constexpr PassEntries RECOMMENDED = {"0", "210", "300"};
+
+const bool MEASURE_PASSES_PLANNED = [] {
+    for (const ObjectCase& c : OBJECT_CASES) {
+        plan_pass("ObjectTime", {c.z_start, c.heat_temp, c.speed}, PASS_MEASURE);
+    }
+    plan_pass("MeasureObject", RECOMMENDED, PASS_MEASURE);
+    return true;
+}();
+
 class ObjectTime : public testing::TestWithParam<ObjectCase> {};
 
 // The whole object, measured line by line, against the figures the tool keeps:
 // the heights move with z_start, but the lengths only by float rounding.
 TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
-    const EntryTexts texts =
-        entry_texts_of(GetParam().z_start, GetParam().heat_temp, GetParam().speed);
-    MoveMeasure measure;
-    GcodeEmitter emitter(texts, measure);
-    VisorPathSet paths;
-    build_path_set(paths);
-    write_object(emitter, paths, 0);
+    const ObjectPass& pass =
+        object_pass({GetParam().z_start, GetParam().heat_temp, GetParam().speed}, PASS_MEASURE);
+    const MoveMeasure& measure = pass.measure;
     EXPECT_NEAR(measure.length_mm(), OBJECT_MEASURE.path_mm, 0.05);
-    EXPECT_EQ(emitter.extrusion_e(), OBJECT_MEASURE.final_e);
+    EXPECT_EQ(pass.final_e, OBJECT_MEASURE.final_e);
     const double feed = std::stod(GetParam().speed);
     EXPECT_EQ(measure.dwell_seconds(), OBJECT_MEASURE.dwell_seconds);
     // The footprint: X and Y the same for every run, Z from the height typed.
@@ -105,21 +118,19 @@ TEST_P(ObjectTime, EveryLineSummedMatchesTheKeptFigures) {
     EXPECT_EQ(measure.greatest(0), OBJECT_MEASURE.x_max);
     EXPECT_EQ(measure.least(1), OBJECT_MEASURE.y_min);
     EXPECT_EQ(measure.greatest(1), OBJECT_MEASURE.y_max);
-    const double z_start = entry_value(texts.z_start_text);
+    const double z_start = entry_value(pass.texts.z_start_text);
     EXPECT_NEAR(measure.least(2), z_start, 0.001);
     EXPECT_NEAR(measure.greatest(2) - z_start, OBJECT_MEASURE.z_rise, 0.005);
     EXPECT_NEAR(measure.minutes(), print_minutes(OBJECT_MEASURE, feed), 1e-4);
     EXPECT_NEAR(measure.minutes(), GetParam().minutes, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, ObjectTime,
-                         testing::Values(ObjectCase{"0", "210", "300", 1312.211},
-                                         ObjectCase{"-40", "170", "80", 4917.858},
-                                         ObjectCase{"199.9995", "270", "600", 656.639},
-                                         ObjectCase{"0.0025", "210", "0300", 1312.211}));
+INSTANTIATE_TEST_SUITE_P(Entries, ObjectTime, testing::ValuesIn(OBJECT_CASES));
 
+// The figures as measure_object() gives them, from the recommended entries.
 TEST(MeasureObject, GivesTheKeptFigures) {
-    const ObjectMeasure measured = measure_object();
+    const ObjectPass& pass = object_pass(RECOMMENDED, PASS_MEASURE);
+    const ObjectMeasure measured = object_measure_of(pass.measure, pass.final_e, pass.texts);
     EXPECT_EQ(measured.path_mm, OBJECT_MEASURE.path_mm);
     EXPECT_EQ(measured.dwell_seconds, OBJECT_MEASURE.dwell_seconds);
     EXPECT_EQ(measured.x_min, OBJECT_MEASURE.x_min);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
@@ -177,6 +179,91 @@ struct SecondSection : testing::Test {
     Program p;
 };
 
+// The lines of the second section as they pass, each read by every check of
+// the whole section, none kept but those the checks name.
+class SectionReader : public LineSink {
+public:
+    void send_line(const char* text, size_t length) override {
+        const std::string line(text, length);
+        if (lines++ == 0) first = line;
+        last = line;
+        const std::string kind = line_kind(line);
+        ++kinds[kind];
+        if (kind == "G1 E" || kind == "G4 S" || kind == "G1 F X Y Z") outside_moves.push_back(line);
+        if (line.rfind("G1 F", 0) == 0) last_move = line;
+        minus_zero_x += line.find(" X-0.000 ") != std::string::npos;
+        if (after_zero_travel.size() < 2 && saw_zero_travel) after_zero_travel.push_back(line);
+        saw_zero_travel = saw_zero_travel || line == "G1 F300 X-0.100\n";
+        if (line.rfind("G1 Z", 0) != 0) {
+            z_run = 0;
+            return;
+        }
+        stage_last_z = line;
+        const double z = std::stod(line.substr(4));
+        z_run = (z_run > 0 && z < previous_z) ? z_run + 1 : 1;
+        previous_z = z;
+        longest_z_run = std::max(longest_z_run, z_run);
+    }
+    size_t lines = 0;
+    std::string first;
+    std::string last;
+    std::map<std::string, long> kinds;
+    std::vector<std::string> outside_moves;  // E lines, dwells and the stage 10 travel
+    std::string last_move;                   // the last line that sets a feed rate
+    long minus_zero_x = 0;
+    bool saw_zero_travel = false;                // "G1 F300 X-0.100" went by
+    std::vector<std::string> after_zero_travel;  // the two lines after its first
+    std::string stage_last_z;                    // the last "G1 Z" line since it was cleared
+    size_t longest_z_run = 0;                    // the most "G1 Z" lines in a row, each lower
+
+private:
+    size_t z_run = 0;
+    double previous_z = 0;
+};
+
+// Hands each line on to `to`, or drops it while there is none.
+struct SwitchedSink : LineSink {
+    void send_line(const char* text, size_t length) override {
+        if (to) to->send_line(text, length);
+    }
+    LineSink* to = nullptr;
+};
+
+// The whole second section after the first, with z_start 0 and speed 300,
+// written stage by stage as print_second_section() does: once per test
+// process, for every check that reads all of it.
+struct SectionPass {
+    SectionReader reader;
+    size_t stage_lines[SECOND_SECTION_STAGES] = {};
+    std::string stage_last_z[SECOND_SECTION_STAGES];
+    float final_e = 0.0f;
+    float final_z = 0.0f;
+};
+
+const SectionPass& section_pass() {
+    static const SectionPass pass = [] {
+        SectionPass made;
+        const EntryTexts texts = make_texts("0", "300");
+        SwitchedSink sink;  // the first section's lines go nowhere
+        GcodeEmitter emitter(texts, sink);
+        VisorPathSet paths;
+        build_path_set(paths);
+        print_first_section(emitter, paths);
+        sink.to = &made.reader;
+        for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) {
+            const size_t before = made.reader.lines;
+            made.reader.stage_last_z.clear();
+            print_second_section_stage(stage, emitter, paths);
+            made.stage_lines[stage - 1] = made.reader.lines - before;
+            made.stage_last_z[stage - 1] = made.reader.stage_last_z;
+        }
+        made.final_e = emitter.extrusion_e();
+        made.final_z = emitter.current_z();
+        return made;
+    }();
+    return pass;
+}
+
 TEST_F(SecondSection, StagesLinesAndHeights) {
     const struct {
         size_t lines;
@@ -193,74 +280,43 @@ TEST_F(SecondSection, StagesLinesAndHeights) {
                                        {4, nullptr},
                                        {99760, "G1 Z52.000\n"},
                                        {2849165, "G1 Z194.103\n"}};
-    size_t start = 0;
+    const SectionPass& pass = section_pass();
     for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) {
-        print_second_section_stage(stage, p.emitter, p.paths);
-        const auto& lines = p.sink.lines;
-        EXPECT_EQ(lines.size() - start, stages[stage - 1].lines) << "stage " << stage;
+        EXPECT_EQ(pass.stage_lines[stage - 1], stages[stage - 1].lines) << "stage " << stage;
         if (const char* z = stages[stage - 1].last_z_line) {
-            auto last_z =
-                std::find_if(lines.rbegin(), lines.rend() - start,
-                             [](const std::string& l) { return l.rfind("G1 Z", 0) == 0; });
-            EXPECT_EQ(*last_z, z) << "stage " << stage;
+            EXPECT_EQ(pass.stage_last_z[stage - 1], z) << "stage " << stage;
         }
-        start = lines.size();
     }
-    EXPECT_EQ(p.sink.lines.size(), 3692300u);
-    EXPECT_EQ(p.emitter.extrusion_e(), 44206.69140625f);
-    EXPECT_EQ(p.emitter.current_z(), 194.10335f);
+    EXPECT_EQ(pass.reader.lines, 3692300u);
+    EXPECT_EQ(pass.final_e, 44206.69140625f);
+    EXPECT_EQ(pass.final_z, 194.10335f);
     const std::map<std::string, long> kinds = {
         {"G1 F E X Y", 3176568}, {"G1 F E Y", 508054}, {"G1 Z", 3861}, {"G1 F X", 2102},
         {"G1 F Y", 1704},        {"G1 E", 7},          {"G4 S", 3},    {"G1 F X Y Z", 1}};
-    EXPECT_EQ(kinds_of(p.sink.lines), kinds);
+    EXPECT_EQ(pass.reader.kinds, kinds);
 }
 
 TEST_F(SecondSection, Checkpoints) {
-    print_second_section(p.emitter, p.paths);
-    const auto& lines = p.sink.lines;
-    EXPECT_EQ(lines.front(), "G1 F300 E791.544 Y74.000\n");
-    EXPECT_EQ(lines.back(), "G1 Z194.103\n");
-    std::vector<std::string> outside_moves;  // E lines, dwells and the stage 10 travel
-    for (const std::string& line : lines) {
-        const std::string kind = line_kind(line);
-        if (kind == "G1 E" || kind == "G4 S" || kind == "G1 F X Y Z") outside_moves.push_back(line);
-    }
+    const SectionReader& lines = section_pass().reader;
+    EXPECT_EQ(lines.first, "G1 F300 E791.544 Y74.000\n");
+    EXPECT_EQ(lines.last, "G1 Z194.103\n");
     const std::vector<std::string> expected = {
         "G1 E5800.539\n", "G4 S2\n",        "G1 E5801.938\n",
         "G1 E8898.354\n", "G1 E8899.354\n", "G4 S2\n",
         "G1 E8900.354\n", "G1 E9668.327\n", "G1 F300 X-70.000 Y74.000 Z48.500\n",
         "G4 S60\n",       "G1 E9668.427\n"};
-    EXPECT_EQ(outside_moves, expected);
-    auto last_move = std::find_if(lines.rbegin(), lines.rend(),
-                                  [](const std::string& l) { return l.rfind("G1 F", 0) == 0; });
-    EXPECT_EQ(*last_move, "G1 F300 E44206.691 X-70.000 Y-74.000\n");
-    const long minus_zero_x = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find(" X-0.000 ") != std::string::npos;
-    });
-    EXPECT_EQ(minus_zero_x, 2160);
+    EXPECT_EQ(lines.outside_moves, expected);
+    EXPECT_EQ(lines.last_move, "G1 F300 E44206.691 X-70.000 Y-74.000\n");
+    EXPECT_EQ(lines.minus_zero_x, 2160);
 }
 
 TEST_F(SecondSection, TravelsThroughZeroAndTheLongestZRun) {
-    print_second_section(p.emitter, p.paths);
-    const auto& lines = p.sink.lines;
-    auto at = std::find(lines.begin(), lines.end(), "G1 F300 X-0.100\n");
-    ASSERT_NE(at, lines.end());
-    EXPECT_EQ(at[1], "G1 F300 X0.000\n");
-    EXPECT_EQ(at[2], "G1 F300 X0.100\n");
-    size_t longest = 0;
-    size_t run = 0;
-    double previous = 0;
-    for (const std::string& line : lines) {
-        if (line.rfind("G1 Z", 0) != 0) {
-            run = 0;
-            continue;
-        }
-        const double z = std::stod(line.substr(4));
-        run = (run > 0 && z < previous) ? run + 1 : 1;
-        previous = z;
-        longest = std::max(longest, run);
-    }
-    EXPECT_EQ(longest, 426u);
+    const SectionReader& lines = section_pass().reader;
+    ASSERT_TRUE(lines.saw_zero_travel);
+    ASSERT_EQ(lines.after_zero_travel.size(), 2u);
+    EXPECT_EQ(lines.after_zero_travel[0], "G1 F300 X0.000\n");
+    EXPECT_EQ(lines.after_zero_travel[1], "G1 F300 X0.100\n");
+    EXPECT_EQ(lines.longest_z_run, 426u);
 }
 
 TEST_F(SecondSection, FrontPathsComeBackBitForBitAfterEveryBandCycle) {

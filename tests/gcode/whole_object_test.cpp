@@ -15,25 +15,11 @@
 #include "gcode/print_program.h"
 #include "support/entry_texts_of.h"
 #include "support/line_kinds.h"
+#include "support/object_pass.h"
 #include "support/sha256.h"
 #include "support/time_zone.h"
 
 namespace {
-
-// Checks every line as it passes, keeping none.
-class CheckingSink : public LineSink {
-public:
-    void send_line(const char* text, size_t length) override {
-        ++lines;
-        if (length == 0 || text[length - 1] != '\n') ++unterminated;
-        if (std::memchr(text, '\r', length) || std::memchr(text, '\0', length)) ++bad_bytes;
-        if (length > 63) ++longer_than_a_read;
-    }
-    long lines = 0;
-    long unterminated = 0;
-    long bad_bytes = 0;
-    long longer_than_a_read = 0;
-};
 
 struct Entries {
     const char* z;
@@ -42,38 +28,33 @@ struct Entries {
     long long_lines;
 };
 
+constexpr Entries LINE_CASES[] = {{"-", "170", "80", 0},
+                                  {"-12.5", "210", "300", 0},
+                                  {"199.9995", "270", "600", 0},
+                                  {"0.0025", "210", "300", 0},
+                                  {"-0.0000001", "0000000210", "0000000300", 1}};
+
+const bool LINE_PASSES_PLANNED = [] {
+    for (const Entries& e : LINE_CASES)
+        plan_pass("WholeObject", {e.z, e.heat, e.speed}, PASS_LINES);
+    return true;
+}();
+
 class WholeObject : public testing::TestWithParam<Entries> {};
 
+// Every line checked as it passes, none kept.
 TEST_P(WholeObject, SameLinesForAnyAcceptedEntries) {
-    const EntryTexts texts = entry_texts_of(GetParam().z, GetParam().heat, GetParam().speed);
-    CheckingSink sink;
-    GcodeEmitter emitter(texts, sink);
-    VisorPathSet paths;
-    build_path_set(paths);
-    const VisorPathSet built = paths;
-    write_object(emitter, paths, 0);
-    EXPECT_EQ(sink.lines, 3758388);
-    EXPECT_EQ(sink.unterminated, 0);
-    EXPECT_EQ(sink.bad_bytes, 0);
-    EXPECT_EQ(sink.longer_than_a_read, GetParam().long_lines);
-    EXPECT_EQ(emitter.extrusion_e(), 44206.69140625f);
-    EXPECT_EQ(std::memcmp(paths.front_left.points.data(), built.front_left.points.data(),
-                          701 * sizeof(Point)),
-              0);
+    const ObjectPass& pass =
+        object_pass({GetParam().z, GetParam().heat, GetParam().speed}, PASS_LINES);
+    EXPECT_EQ(pass.lines, 3758388);
+    EXPECT_EQ(pass.unterminated, 0);
+    EXPECT_EQ(pass.bad_bytes, 0);
+    EXPECT_EQ(pass.longer_than_a_read, GetParam().long_lines);
+    EXPECT_EQ(pass.final_e, 44206.69140625f);
+    EXPECT_TRUE(pass.paths_kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, WholeObject,
-                         testing::Values(Entries{"-", "170", "80", 0},
-                                         Entries{"-12.5", "210", "300", 0},
-                                         Entries{"199.9995", "270", "600", 0},
-                                         Entries{"0.0025", "210", "300", 0},
-                                         Entries{"-0.0000001", "0000000210", "0000000300", 1}));
-
-class HashingSink : public LineSink {
-public:
-    void send_line(const char* text, size_t length) override { hash.update(text, length); }
-    Sha256 hash;
-};
+INSTANTIATE_TEST_SUITE_P(Entries, WholeObject, testing::ValuesIn(LINE_CASES));
 
 struct PinnedFile {
     const char* z;
@@ -83,29 +64,29 @@ struct PinnedFile {
     const char* sha256;  // of the whole file, as sha256sum prints it
 };
 
+const PinnedFile PINNED_FILES[] = {
+    {"0.3", "210", "300", 1700000000,
+     "531b690faf9d43d5e965f956c058acf0056f3d52010081514df284f2be4a6ed4"},
+    {"-12.5", "170", "80", 0, "9c1bae349a09e3ae7481992dbdc22dfb47fd223699ed1e8edf620994ff512a32"},
+    {"-", "0000000270", "600", 1234567890,
+     "9f7bd08109caebe9e36c89065a1f21bd5dba5b570f1eaa6fb38e8b63f6e0d3c5"}};
+
+const bool DIGEST_PASSES_PLANNED = [] {
+    for (const PinnedFile& f : PINNED_FILES) {
+        plan_pass("WholeFile", {f.z, f.heat, f.speed, {}, f.epoch}, PASS_DIGEST);
+    }
+    return true;
+}();
+
 class WholeFile : public testing::TestWithParam<PinnedFile> {};
 
 // Every byte of every line, pinned: any change to the output fails here.
 TEST_P(WholeFile, MatchesItsStoredDigest) {
-    use_utc_time_zone();
-    const EntryTexts texts = entry_texts_of(GetParam().z, GetParam().heat, GetParam().speed);
-    HashingSink sink;
-    GcodeEmitter emitter(texts, sink);
-    VisorPathSet paths;
-    build_path_set(paths);
-    write_object(emitter, paths, GetParam().epoch);
-    EXPECT_EQ(sink.hash.hex_digest(), GetParam().sha256);
+    const PinnedFile& f = GetParam();
+    EXPECT_EQ(object_pass({f.z, f.heat, f.speed, {}, f.epoch}, PASS_DIGEST).sha256, f.sha256);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, WholeFile,
-    testing::Values(PinnedFile{"0.3", "210", "300", 1700000000,
-                               "531b690faf9d43d5e965f956c058acf0056f3d52010081514df284f2be4a6ed4"},
-                    PinnedFile{"-12.5", "170", "80", 0,
-                               "9c1bae349a09e3ae7481992dbdc22dfb47fd223699ed1e8edf620994ff512a32"},
-                    PinnedFile{
-                        "-", "0000000270", "600", 1234567890,
-                        "9f7bd08109caebe9e36c89065a1f21bd5dba5b570f1eaa6fb38e8b63f6e0d3c5"}));
+INSTANTIATE_TEST_SUITE_P(Entries, WholeFile, testing::ValuesIn(PINNED_FILES));
 
 // Writes `line` with every X and Y number moved by `thousandths`, in decimal:
 // the number as written, read as a whole number of thousandths ("-0.000" is

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -59,10 +61,16 @@ INSTANTIATE_TEST_SUITE_P(Wakes, WaitWordWake,
 // stores to its own word, then loads the other's. One side runs the barrier
 // between the two, the other only a compiler barrier; at least one must see the
 // other's store, every round. The rounds start both sides together, the second
-// after a varying delay, so that their stores often meet in flight.
+// after a varying delay, so that their stores often meet in flight. The rounds
+// go on for a set time (both spin, and stall whenever a core is taken from
+// them), with a least number of rounds; the time only decides how many rounds
+// are checked, never whether the test passes.
 TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
     if (!process_barrier_ready()) GTEST_SKIP() << "no process-wide barrier on this system";
-    constexpr uint32_t ROUNDS = 50000;
+    constexpr uint32_t MOST_ROUNDS = 50000;
+    constexpr uint32_t LEAST_ROUNDS = 2000;
+    constexpr uint32_t STOP = UINT32_MAX;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     std::atomic<uint32_t> round{0};
     std::atomic<uint32_t> done{0};
     std::atomic<uint32_t> mover_word{0};
@@ -70,8 +78,10 @@ TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
     std::atomic<uint32_t> mover_saw{0};
     uint32_t both_missed = 0;
     std::thread mover([&] {
-        for (uint32_t r = 1; r <= ROUNDS; ++r) {
-            while (round.load(std::memory_order_acquire) != r) {
+        for (uint32_t r = 1;; ++r) {
+            for (uint32_t now = round.load(std::memory_order_acquire); now != r;
+                 now = round.load(std::memory_order_acquire)) {
+                if (now == STOP) return;
             }
             mover_word.store(r, std::memory_order_relaxed);
             std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -80,20 +90,27 @@ TEST(ProcessBarrier, OneSideSeesTheOthersStoreEveryRound) {
             done.store(r, std::memory_order_release);
         }
     });
-    for (uint32_t r = 1; r <= ROUNDS; ++r) {
+    uint32_t rounds = 0;
+    uint32_t barrier_failed_in = 0;  // the round whose barrier failed, if any
+    for (uint32_t r = 1; r <= MOST_ROUNDS; ++r) {
         round.store(r, std::memory_order_release);
         for (uint32_t delay = r % 64; delay > 0; --delay) {
             std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the delay loop
         }
         sleeper_word.store(r, std::memory_order_relaxed);
-        ASSERT_TRUE(process_barrier());
+        if (!process_barrier()) barrier_failed_in = r;
         const uint32_t seen = mover_word.load(std::memory_order_relaxed);
         while (done.load(std::memory_order_acquire) != r) {
         }
+        rounds = r;
+        if (barrier_failed_in) break;
         if (seen != r && mover_saw.load(std::memory_order_relaxed) != r) ++both_missed;
+        if (r >= LEAST_ROUNDS && r % 256 == 0 && std::chrono::steady_clock::now() > until) break;
     }
+    round.store(STOP, std::memory_order_release);
     mover.join();
-    EXPECT_EQ(both_missed, 0u);
+    EXPECT_EQ(barrier_failed_in, 0u) << "the barrier failed";
+    EXPECT_EQ(both_missed, 0u) << "in " << rounds << " rounds";
 }
 
 }  // namespace

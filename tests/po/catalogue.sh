@@ -35,13 +35,34 @@ if [ -n "$stale" ]; then
     echo "$stale"
     failed=1
 fi
-# shellcheck disable=SC2016
-if ! msgexec -i "$PO" bash -c '
-    [ -z "$MSGEXEC_MSGID" ] && exit 0
-    want=$(printf "%s" "$MSGEXEC_MSGID" | grep -o "{[1-9]}" | sort | tr -d "\n")
-    got=$(grep -o "{[1-9]}" | sort | tr -d "\n")
-    [ "$want" = "$got" ] || { echo "placeholders $want became $got in: $MSGEXEC_MSGID"; exit 1; }
-' > "$WORK/placeholders" 2>&1; then
+# Every entry read in one pass: the placeholders of the message, sorted, must
+# be those of its translation. Obsolete entries (#~) and the header (an empty
+# message) are left out.
+if ! LC_ALL=C awk '
+    function text(line) { sub(/^[^"]*"/, "", line); sub(/"[ \t]*$/, "", line); return line }
+    function placeholders(s,   found, n, i, j, t) {
+        n = 0
+        while (match(s, /\{[1-9]\}/)) { found[++n] = substr(s, RSTART, 3); s = substr(s, RSTART + 3) }
+        for (i = 2; i <= n; i++)
+            for (j = i; j > 1 && found[j - 1] > found[j]; j--) { t = found[j]; found[j] = found[j - 1]; found[j - 1] = t }
+        t = ""
+        for (i = 1; i <= n; i++) t = t found[i]
+        return t
+    }
+    function check(   want, got) {
+        if (in_entry && id != "") {
+            want = placeholders(id)
+            got = placeholders(str)
+            if (want != got) { print "placeholders " want " became " got " in: " id; bad = 1 }
+        }
+        in_entry = 0
+    }
+    /^msgid / { check(); in_entry = 1; part = "id"; id = text($0); str = ""; next }
+    /^msgstr/ { part = "str"; str = text($0); next }
+    /^"/ { if (part == "id") id = id text($0); else if (part == "str") str = str text($0); next }
+    { part = "" }
+    END { check(); exit bad }
+' "$PO" > "$WORK/placeholders" 2>&1; then
     echo "FAIL: a translation does not keep its placeholders:"
     cat "$WORK/placeholders"
     failed=1

@@ -77,6 +77,18 @@ void MoveMeasure::send_line(const char* text, size_t length) {
     if (feed_ > 0.0) minutes_ += distance / feed_;
 }
 
+ObjectMeasure object_measure_of(const MoveMeasure& measure, float final_e,
+                                const EntryTexts& texts) {
+    return {measure.length_mm(),
+            measure.dwell_seconds(),
+            final_e,
+            measure.least(0),
+            measure.greatest(0),
+            measure.least(1),
+            measure.greatest(1),
+            measure.greatest(2) - entry_value(texts.z_start_text)};
+}
+
 ObjectMeasure measure_object() {
     // Any accepted entries give the same lengths; these are the recommended ones.
     const EntryTexts texts = entry_texts_of("0", "210", "300");
@@ -85,8 +97,5 @@ ObjectMeasure measure_object() {
     VisorPathSet paths;
     build_path_set(paths);
     write_object(emitter, paths, 0);
-    return {measure.length_mm(),   measure.dwell_seconds(),
-            emitter.extrusion_e(), measure.least(0),
-            measure.greatest(0),   measure.least(1),
-            measure.greatest(1),   measure.greatest(2) - entry_value(texts.z_start_text)};
+    return object_measure_of(measure, emitter.extrusion_e(), texts);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "gcode/entry_texts.h"
 #include "gcode/line_sink.h"
 #include "gcode/print_measure.h"
 
@@ -38,6 +39,10 @@ private:
     double least_[AXES] = {1e300, 1e300, 1e300};
     double greatest_[AXES] = {-1e300, -1e300, -1e300};
 };
+
+// The object's figures from a measure of its every line, the extrusion after
+// the last line and the entries it was written for.
+ObjectMeasure object_measure_of(const MoveMeasure& measure, float final_e, const EntryTexts& texts);
 
 // Generates the whole object into a MoveMeasure: about a second, the
 // generator's own time and the reading of every line.

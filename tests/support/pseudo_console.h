@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // A console of its own for a test on Windows, where the test program may have
 // none (under ctest and wine it has none): a pseudo console, without a window,
@@ -16,8 +17,10 @@ public:
     PseudoConsole(const PseudoConsole&) = delete;
     PseudoConsole& operator=(const PseudoConsole&) = delete;
 
-    // False when no pseudo console could be made or joined.
+    // False when no pseudo console could be made or joined, in any of the tries.
     bool ready() const { return ready_; }
+    // Why the last try failed, for a test that cannot go on without the console.
+    const std::string& failure() const { return failure_; }
     // The console's input and its active screen buffer (HANDLE values).
     void* input() const { return input_; }
     void* output() const { return output_; }
@@ -40,9 +43,15 @@ public:
     void close_with_this_process_in_it();
 
 private:
+    // One try at making the console and joining it; on failure, says why.
+    bool set_up(short columns, short rows);
+    // Leaves and closes what a failed try made, for the next.
+    void undo();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
     bool ready_ = false;
+    std::string failure_;
     bool attached_ = false;
     void* input_ = nullptr;
     void* output_ = nullptr;

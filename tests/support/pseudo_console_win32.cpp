@@ -30,23 +30,77 @@ struct PseudoConsole::Parts {
     bool had_console = false;
 };
 
-// The process joins a console by the id of a process in it: a holder started
-// in the pseudo console keeps it until this process is in.
+namespace {
+
+// Under wine, with other test programs starting and ending in the same wine
+// session, a step of the set-up now and then fails for a moment (the holder
+// does not start, or the console cannot be joined yet): the set-up is tried
+// again, a few times, a little later each time.
+constexpr int SET_UP_TRIES = 5;
+constexpr DWORD RETRY_PAUSE_MS = 200;
+
+std::string step_failed(const char* step) {
+    return std::string(step) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+}  // namespace
+
 PseudoConsole::PseudoConsole(short columns, short rows) : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.saved_input = GetStdHandle(STD_INPUT_HANDLE);
     p.saved_output = GetStdHandle(STD_OUTPUT_HANDLE);
     p.saved_error = GetStdHandle(STD_ERROR_HANDLE);
     p.had_console = GetConsoleWindow() != nullptr || GetConsoleCP() != 0;
+    for (int tries = 1; !ready_; ++tries) {
+        ready_ = set_up(columns, rows);
+        if (ready_) break;
+        undo();
+        if (tries == SET_UP_TRIES) {
+            failure_ += " (" + std::to_string(tries) + " tries)";
+            break;
+        }
+        Sleep(RETRY_PAUSE_MS * static_cast<DWORD>(tries));
+    }
+}
 
+void PseudoConsole::undo() {
+    for (void** handle : {&input_, &output_}) {
+        if (*handle && *handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
+        *handle = nullptr;
+    }
+    standard_output_ = nullptr;
+    close();
+    Parts& p = *parts_;
+    SetStdHandle(STD_INPUT_HANDLE, p.saved_input);
+    SetStdHandle(STD_OUTPUT_HANDLE, p.saved_output);
+    SetStdHandle(STD_ERROR_HANDLE, p.saved_error);
+}
+
+// The process joins a console by the id of a process in it: a holder started
+// in the pseudo console keeps it until this process is in.
+bool PseudoConsole::set_up(short columns, short rows) {
+    Parts& p = *parts_;
     HANDLE console_input = nullptr, console_output = nullptr, screen_side = nullptr;
-    if (!CreatePipe(&console_input, &p.keyboard_side, nullptr, 0)) return;
-    if (!CreatePipe(&screen_side, &console_output, nullptr, 0)) return;
+    if (!CreatePipe(&console_input, &p.keyboard_side, nullptr, 0)) {
+        p.keyboard_side = INVALID_HANDLE_VALUE;
+        failure_ = step_failed("CreatePipe (keyboard)");
+        return false;
+    }
+    if (!CreatePipe(&screen_side, &console_output, nullptr, 0)) {
+        CloseHandle(console_input);
+        failure_ = step_failed("CreatePipe (screen)");
+        return false;
+    }
     const HRESULT made =
         CreatePseudoConsole(COORD{columns, rows}, console_input, console_output, 0, &p.console);
     CloseHandle(console_input);
     CloseHandle(console_output);
-    if (FAILED(made)) return;
+    if (FAILED(made)) {
+        p.console = nullptr;
+        CloseHandle(screen_side);
+        failure_ = "CreatePseudoConsole failed (result " + std::to_string(made) + ")";
+        return false;
+    }
     // Until the console closes, its drawing is read so that it never waits for room.
     std::thread([screen_side] {
         char buffer[4096];
@@ -87,12 +141,18 @@ PseudoConsole::PseudoConsole(short columns, short rows) : parts_(std::make_uniqu
     DeleteProcThreadAttributeList(list);
     CloseHandle(holder_in);
     CloseHandle(holder_out);
+    if (!started) failure_ = step_failed("starting console_holder.exe");
     if (started) {
+        // The holder's byte says it is in the console; its end of the pipe
+        // closing first says it ended without.
         char said = 0;
         DWORD n = 0;
         if (ReadFile(from_holder, &said, 1, &n, nullptr) && n == 1) {
             FreeConsole();
             attached_ = AttachConsole(holder.dwProcessId) != 0;
+            if (!attached_) failure_ = step_failed("AttachConsole");
+        } else {
+            failure_ = step_failed("console_holder.exe's ready byte");
         }
         CloseHandle(to_holder);  // the holder goes
         WaitForSingleObject(holder.hProcess, INFINITE);
@@ -102,16 +162,20 @@ PseudoConsole::PseudoConsole(short columns, short rows) : parts_(std::make_uniqu
         CloseHandle(to_holder);
     }
     CloseHandle(from_holder);
-    if (!attached_) return;
+    if (!attached_) return false;
 
     standard_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     input_ = open_console_file(L"CONIN$");
     output_ = open_console_file(L"CONOUT$");
-    if (input_ == INVALID_HANDLE_VALUE || output_ == INVALID_HANDLE_VALUE) return;
+    if (input_ == INVALID_HANDLE_VALUE || output_ == INVALID_HANDLE_VALUE) {
+        failure_ = step_failed("opening CONIN$ or CONOUT$");
+        return false;
+    }
     SetStdHandle(STD_INPUT_HANDLE, input_);
     SetStdHandle(STD_OUTPUT_HANDLE, output_);
     SetStdHandle(STD_ERROR_HANDLE, output_);
-    ready_ = true;
+    failure_.clear();
+    return true;
 }
 
 PseudoConsole::~PseudoConsole() {

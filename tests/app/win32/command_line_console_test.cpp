@@ -16,7 +16,7 @@ namespace {
 
 TEST(CommandLineInAConsole, ARefusedValueShowsAsTypedWhateverTheCodePage) {
     PseudoConsole pseudo;
-    ASSERT_TRUE(pseudo.ready());
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     HANDLE handle = nullptr;
     DuplicateHandle(GetCurrentProcess(), pseudo.output(), GetCurrentProcess(), &handle, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);

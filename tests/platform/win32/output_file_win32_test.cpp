@@ -190,7 +190,7 @@ TEST_F(OutputFileWin32, ANameOfTheLongestLengthIsWritten) {
 // CON, in a console, is its screen: written straight into as well.
 TEST(OutputFileConsole, ConIsWrittenStraightInto) {
     PseudoConsole pseudo;
-    ASSERT_TRUE(pseudo.ready());
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     Termination termination;
     OutputFile file(termination);
     std::string error;

@@ -75,7 +75,7 @@ ConsoleState console_state(HANDLE input) {
 
 struct WindowsConsole : testing::Test {
     void SetUp() override {
-        ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
+        ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
         // The operator's console: a French code page, a title and a prompt.
         SetConsoleCP(OPERATOR_CODE_PAGE);
         SetConsoleOutputCP(OPERATOR_CODE_PAGE);
@@ -102,7 +102,7 @@ struct WindowsConsole : testing::Test {
 // standard output is a console that shows the message.
 TEST(WindowsConsoleOpen, OnlyOnConsoleHandles) {
     PseudoConsole pseudo;
-    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     Termination termination;
     HANDLE read_end = nullptr, write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
@@ -275,7 +275,7 @@ class WindowsConsoleWindow : public testing::TestWithParam<WindowCase> {};
 TEST_P(WindowsConsoleWindow, ShowsTheWholeScreenOrTheNotice) {
     const WindowCase& c = GetParam();
     PseudoConsole pseudo(c.columns, c.rows);
-    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     Termination termination;
     if (c.window_columns != 0) {
         const SMALL_RECT area{0, 0, static_cast<SHORT>(c.window_columns - 1),
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 // screen's row under the notice is drawn again.
 TEST(WindowsConsoleWindowFollowed, TheNoticeComesAndGoesWithTheWindowsSize) {
     PseudoConsole pseudo(200, 50);
-    ASSERT_TRUE(pseudo.ready()) << "no pseudo console";
+    ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     Termination termination;
     const HWND window = GetConsoleWindow();
     const LONG style_before = window ? GetWindowLongA(window, GWL_STYLE) : 0;
