@@ -17,7 +17,7 @@ namespace mechanisms {
 
 const Names NAMES = {"SwitchToThread",          "Sleep(0)",
                      "YieldProcessor",          "FlushProcessWriteBuffers",
-                     "QueryPerformanceCounter", "GetCurrentProcessorNumber",
+                     "QueryPerformanceCounter", "current_processor",
                      "WaitOnAddress",           "WakeByAddressSingle",
                      "WakeByAddressAll"};
 

@@ -21,9 +21,27 @@ int send_line(PipeHandle& channel, const char* text) {
     return send_line(channel, text, std::strlen(text));
 }
 
+bool ChannelSink::await_acknowledgement() {
+    if (!in_flight_) return !broken_;
+    in_flight_ = false;
+    char reply = 0;
+    // The read waits until a byte comes; it fails only once the other end is gone.
+    if (channel_.read(&reply, 1) != 1 && channel_.broken()) broken_ = true;
+    return !broken_;
+}
+
 void ChannelSink::send_line(const char* text, size_t length) {
-    if (broken_) return;
-    if (::send_line(channel_, text, length) < 0 && channel_.broken()) broken_ = true;
+    if (!await_acknowledgement()) return;
+    if (channel_.write(text, length) < 0) {
+        if (channel_.broken()) broken_ = true;
+        return;
+    }
+    in_flight_ = true;
+}
+
+int ChannelSink::send_end() {
+    if (!await_acknowledgement()) return -1;
+    return ::send_line(channel_, END_MARKER);
 }
 
 bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err) {
@@ -70,7 +88,7 @@ int generator_main(GeneratorJob& job) {
     channel = open_thread_pipe(job.pipe_name.c_str());
     if (!channel.valid()) return -1;
     write_object(emitter, paths, std::time(nullptr));
-    send_line(channel, END_MARKER);
+    sink.send_end();
     channel.close();
     return 0;
 }

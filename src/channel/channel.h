@@ -24,16 +24,27 @@ int send_line(PipeHandle& channel, const char* text, size_t length);
 // The same for a zero-terminated text.
 int send_line(PipeHandle& channel, const char* text);
 
-// Sends the generator's lines on the channel; once the channel is broken,
-// further lines are dropped at once.
+// Sends the generator's lines on the channel, one line in flight at a time: a
+// line is written and the call returns, and its acknowledgement is awaited when
+// the next line (or the end marker) is sent, so that the generator formats the
+// next line while the last one travels. Once the channel is broken, further
+// lines are dropped at once.
 class ChannelSink : public LineSink {
 public:
     explicit ChannelSink(PipeHandle& channel) : channel_(channel) {}
     void send_line(const char* text, size_t length) override;
+    // Sends the end marker once the last line is acknowledged, and waits for
+    // the final acknowledgement. Returns 1 when it is ACK_BYTE, otherwise -1.
+    int send_end();
     bool broken() const { return broken_; }
 
 private:
+    // Waits for the acknowledgement of the line in flight, if any; false once
+    // the channel is broken.
+    bool await_acknowledgement();
+
     PipeHandle& channel_;
+    bool in_flight_ = false;
     bool broken_ = false;
 };
 

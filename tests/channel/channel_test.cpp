@@ -85,6 +85,39 @@ TEST(SendLine, BrokenChannelReturnsAtOnce) {
     EXPECT_TRUE(sink.broken());
 }
 
+// The sink returns once a line is written and awaits its acknowledgement at
+// the next send: whenever the main side reads, it finds exactly one line, and
+// the end marker comes only after the last line's acknowledgement.
+TEST(ChannelSink, KeepsOneLineInFlight) {
+    const std::string name = unique_name();
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle client = open_thread_pipe(name.c_str());
+    ChannelSink sink(client);
+    const std::vector<std::string> lines = {"G90\n", "G1 F300 Z0.000\n", "M106 S210\n"};
+    int end_result = 0;
+    // Returns without an acknowledgement: nothing reads yet.
+    sink.send_line(lines[0].data(), lines[0].size());
+    std::thread generator_side([&] {
+        for (size_t i = 1; i < lines.size(); ++i) sink.send_line(lines[i].data(), lines[i].size());
+        end_result = sink.send_end();
+    });
+    std::vector<std::string> reads;
+    char buffer[PIPE_BUFFER_SIZE];
+    for (;;) {
+        const long n = server.read(buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        reads.emplace_back(buffer, static_cast<size_t>(n));
+        server.write(&ACK_BYTE, 1);
+        if (reads.back() == END_MARKER) break;
+    }
+    generator_side.join();
+    std::vector<std::string> expected = lines;
+    expected.emplace_back(END_MARKER);
+    EXPECT_EQ(reads, expected);
+    EXPECT_EQ(end_result, 1);
+    EXPECT_FALSE(sink.broken());
+}
+
 TEST(GeneratorMain, WithoutAServerSendsNothingAndFails) {
     GeneratorJob job;
     job.pipe_name = unique_name();
