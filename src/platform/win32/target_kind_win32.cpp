@@ -95,7 +95,9 @@ TargetKind kind_at(const std::wstring& path, DWORD attributes) {
     return kind == TargetKind::MISSING ? TargetKind::REGULAR : kind;
 }
 
-std::wstring missing_drive(const std::wstring& full) {
+std::wstring missing_drive(const std::wstring& path) {
+    const bool literal = path.substr(0, LITERAL_PREFIX.size()) == LITERAL_PREFIX;
+    const std::wstring full = literal ? path.substr(LITERAL_PREFIX.size()) : path;
     if (full.size() < 3 || full[1] != L':' || full[2] != L'\\') return L"";
     const std::wstring root = full.substr(0, 3);
     if (GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR) return L"";

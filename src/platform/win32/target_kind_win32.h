@@ -26,8 +26,9 @@ TargetKind device_kind(const std::wstring& full, DWORD* error);
 // device or pipe that shows in a folder (under wine, /dev/null or a FIFO).
 TargetKind kind_at(const std::wstring& path, DWORD attributes);
 
-// The drive ("A:") of the absolute path `full` when no such drive exists; empty otherwise.
-std::wstring missing_drive(const std::wstring& full);
+// The drive ("A:") of the absolute path `path` ("A:\x.g", "\\?\A:\x.g") when
+// no such drive exists; empty otherwise.
+std::wstring missing_drive(const std::wstring& path);
 
 // What a handle that GetFileType says `type` of is, or MISSING for a file on a disk.
 TargetKind kind_of_type(DWORD type);
