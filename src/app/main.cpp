@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         put_terminal_text(message, stdout);
         std::fflush(stdout);
         // Written into a file or a pipe, it would reach nobody.
-        if (!refusal.output_is_console) std::fputs(message.c_str(), stderr);
+        if (!refusal.output_is_console) put_terminal_text(message, stderr);
         return -1;
     }
     FlowSettings settings;

@@ -14,6 +14,16 @@ uint64_t megabytes_up(uint64_t bytes) {
     return (bytes + 999999) / 1000000;
 }
 
+// `bytes` as a note gives a size: exactly under a megabyte, in megabytes to
+// the nearest tenth from there on.
+std::string size_text(uint64_t bytes) {
+    if (bytes == 1) return message_text(tr("1 byte"));
+    if (bytes < 1000000) return message_text(tr("{1} bytes"), {std::to_string(bytes)});
+    const uint64_t tenths = (bytes + 50000) / 100000;
+    return message_text(tr("{1}.{2} MB"),
+                        {std::to_string(tenths / 10), std::to_string(tenths % 10)});
+}
+
 }  // namespace
 
 std::string OutputFile::shown() const {
@@ -62,14 +72,13 @@ void OutputFile::note_removed(int count, uint64_t bytes) {
     if (count == 0) return;
     const std::u8string folder = folder_.u8string();
     const std::string where = escape_controls(std::string(folder.begin(), folder.end()));
-    const std::string size = std::to_string(megabytes_up(bytes));
+    const std::string size = size_text(bytes);
     notes_.push_back(
         count == 1
-            ? message_text(tr("Removed a temporary file ({1} MB) that an earlier run left in {2}."),
+            ? message_text(tr("Removed a temporary file ({1}) that an earlier run left in {2}."),
                            {size, where})
-            : message_text(
-                  tr("Removed {1} temporary files ({2} MB) that earlier runs left in {3}."),
-                  {std::to_string(count), size, where}));
+            : message_text(tr("Removed {1} temporary files ({2}) that earlier runs left in {3}."),
+                           {std::to_string(count), size, where}));
 }
 
 bool OutputFile::refuse_for_room(uint64_t expected_size, uint64_t available, bool replacing,

@@ -121,7 +121,8 @@ private:
     // Removes the temporary files that earlier runs of the same file left in
     // its folder, and notes it; under the lock, none is a live run's.
     void remove_leftovers();
-    // Adds the note that `count` temporary files of `bytes` in all were removed.
+    // Adds the note that `count` temporary files of `bytes` in all were
+    // removed, with their size as it is: "9 bytes", "131.2 MB".
     void note_removed(int count, uint64_t bytes);
     // Removes the temporary file; false when it is still there.
     bool remove_temporary();

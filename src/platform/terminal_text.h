@@ -12,6 +12,7 @@
 std::string terminal_text(std::string_view latin1);
 
 // Writes text from terminal_text, or a path as the system names it (UTF-8 on
-// both systems), on `stream`: as it is, except into a Windows console, which
-// gets the characters themselves whatever its code page.
+// both systems), on `stream`: as it is on Linux. On Windows a console gets the
+// characters themselves whatever its code page, and a file or a pipe the text
+// in the console's code page (the ANSI code page where there is no console).
 void put_terminal_text(const std::string& text, std::FILE* stream);

@@ -292,7 +292,7 @@ TEST_F(MainFlow, ATemporaryFileThatAKilledRunLeftIsRemovedAndReported) {
     FlowResult result = run(g);
     ASSERT_TRUE(g.finished());
     EXPECT_EQ(result.exit_code, 0);
-    const std::string note = "Removed a temporary file (1 MB) that an earlier run left in " +
+    const std::string note = "Removed a temporary file (7 bytes) that an earlier run left in " +
                              path_text(fs::canonical(dir)) + ".";
     EXPECT_EQ(result.notes, std::vector<std::string>{note});
     EXPECT_NE(result_text(result).find("\n" + note + "\n"), std::string::npos);

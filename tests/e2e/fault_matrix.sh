@@ -103,7 +103,7 @@ code=$(wait_exit)
 [ "$(stat -c %a "$RUN/zadudo0.g")" = 600 ] || fail "mode $(stat -c %a "$RUN/zadudo0.g"), expected 600"
 [ "$(stat -c %u:%g "$RUN/zadudo0.g")" = "$owner" ] || fail "owner $(stat -c %u:%g "$RUN/zadudo0.g"), expected $owner"
 expect_message "Fichier créé:     $RUN/zadudo0.g"
-expect_message "Removed a temporary file (1 MB) that an earlier run left in $RUN."
+expect_message "Removed a temporary file (8 bytes) that an earlier run left in $RUN."
 expect_message "Filament:"
 expect_terminal_restored
 expect_no_temporary

@@ -188,7 +188,14 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
     OutputFile second(termination);
     EXPECT_EQ(second.create(second_text, 0, &error), !GetParam().refused) << error;
     if (GetParam().refused) {
-        EXPECT_EQ(error, "Cannot create " + second_text + ": another run is writing it.");
+#ifdef _WIN32
+        // A run's lock file is held as any program may hold it: Windows names both.
+        const std::string busy = "another run or another program holds its lock file " +
+                                 path_text(dir / ".zadudo0.g.visor-lock") + ".";
+#else
+        const std::string busy = "another run is writing it.";
+#endif
+        EXPECT_EQ(error, "Cannot create " + second_text + ": " + busy);
         EXPECT_EQ(read_file(target), "old\n");
     } else {
         ASSERT_TRUE(second.write("second\n", 7, &error)) << error;
@@ -245,7 +252,7 @@ TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_EQ(
         file.notes(),
-        (std::vector<std::string>{"Removed 2 temporary files (2 MB) that earlier runs left in " +
+        (std::vector<std::string>{"Removed 2 temporary files (1.5 MB) that earlier runs left in " +
                                   path_text(dir) + "."}));
     ASSERT_TRUE(file.commit(&error)) << error;
     for (const auto& [name, size] : left) EXPECT_FALSE(fs::exists(dir / name)) << name;

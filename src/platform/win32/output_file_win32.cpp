@@ -55,6 +55,7 @@ std::string shown_path(const std::wstring& path) {
 
 // Where an output path leads, and what is there.
 struct Target {
+    std::wstring full;   // the path given, absolute
     std::wstring final;  // absolute, the end of any link
     TargetKind kind = TargetKind::MISSING;
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -69,8 +70,12 @@ bool find_target(const std::string& path, const std::string& shown, Target* targ
         *err = cannot_create(shown, not_a_file_name());
         return false;
     }
-    const std::wstring wide_path = wide_from_utf8(path);
-    const std::wstring full = full_path(wide_path);
+    std::wstring wide_path = wide_from_utf8(path);
+    std::wstring full = full_path(wide_path);
+    // A file named through the device namespace is the file, reached as any other.
+    const std::wstring file = file_path_of_device_path(full);
+    if (!file.empty()) wide_path = full = file;
+    target->full = full;
     if (is_device_path(full)) {
         target->final = full;
         DWORD error = ERROR_SUCCESS;
@@ -109,7 +114,7 @@ bool OutputFile::check_folder(const std::string& path, std::string* err) {
         return false;
     }
     if (is_device_path(target.final)) return true;
-    const std::wstring folder = folder_of(full_path(wide_from_utf8(path)));
+    const std::wstring folder = folder_of(target.full);
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;

@@ -101,16 +101,20 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
 bool OutputFile::take_lock(std::string* err) {
     lock_name_ = wide_from_utf8(lock_name(utf8_from_wide(name_.native())));
     const std::wstring lock = (folder_ / lock_name_).native();
+    const std::string lock_shown = escape_controls(utf8_from_wide(lock));
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::string why;
-    switch (lock_file(lock, escape_controls(utf8_from_wide(lock)), &handle, &why)) {
+    switch (lock_file(lock, lock_shown, &handle, &why)) {
         case LockResult::HELD:
             lock_ = reinterpret_cast<intptr_t>(handle);
             remove_leftovers();
             return true;
         case LockResult::BUSY:
-            *err = message_text(tr("Cannot create {1}: {2}"),
-                                {shown(), message_text(tr("another run is writing it."))});
+            // A run holds its lock file sharing nothing, as any program may:
+            // which of the two holds it cannot be told.
+            *err = cannot_create(
+                shown(), message_text(tr("another run or another program holds its lock file {1}."),
+                                      {lock_shown}));
             return false;
         case LockResult::NONE: break;
     }

@@ -10,7 +10,7 @@
 
 enum class LockResult {
     HELD,  // this run holds it
-    BUSY,  // another run holds it
+    BUSY,  // another run holds it, or a program that shares it with no one
     NONE,  // it cannot be taken, for the reason given
 };
 

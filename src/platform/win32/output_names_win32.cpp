@@ -7,7 +7,31 @@
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/output_names_win32.h"
 #include "platform/win32/wide_text.h"
+
+namespace {
+
+constexpr size_t RANDOM_DIGITS = 8;
+
+bool hex_digit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+}  // namespace
+
+bool is_temporary_name_of(const std::wstring& candidate, const std::string& name) {
+    std::wstring start = wide_from_utf8(temporary_name(name, 0));
+    start.resize(start.size() - RANDOM_DIGITS);
+    if (candidate.size() != start.size() + RANDOM_DIGITS) return false;
+    const int length = static_cast<int>(start.size());
+    if (CompareStringOrdinal(candidate.data(), length, start.data(), length, TRUE) != CSTR_EQUAL)
+        return false;
+    for (size_t i = start.size(); i < candidate.size(); ++i) {
+        if (!hex_digit(candidate[i])) return false;
+    }
+    return true;
+}
 
 void OutputFile::remove_leftovers() {
     const std::wstring pattern = (folder_ / L"*").native();
@@ -22,7 +46,7 @@ void OutputFile::remove_leftovers() {
     do {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        if (!::is_temporary_name(utf8_from_wide(found.cFileName), name)) continue;
+        if (!is_temporary_name_of(found.cFileName, name)) continue;
         if (DeleteFileW((folder_ / found.cFileName).c_str())) {
             ++count;
             bytes += (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;

@@ -7,7 +7,8 @@
 // Text outside the tool's screen is printed once the console is put back, in
 // the operator's code page again by then (850 or 437 in a French or English
 // console, 65001 where UTF-8 is chosen). Written as UTF-16 characters, it needs
-// no code page at all; a file or a pipe gets UTF-8.
+// no code page at all; a file or a pipe gets it in the console's code page, as
+// "type" or "more" shows it there, or in the ANSI code page without a console.
 std::string terminal_text(std::string_view latin1) {
     return utf8_from_wide(wide_from_latin1(latin1));
 }
@@ -16,7 +17,8 @@ void put_terminal_text(const std::string& text, std::FILE* stream) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-        std::fwrite(text.data(), 1, text.size(), stream);
+        const std::string coded = code_page_from_utf8(text, redirected_code_page());
+        std::fwrite(coded.data(), 1, coded.size(), stream);
         return;
     }
     // What the stream holds goes first, in its order.

@@ -22,7 +22,8 @@ void write_completion(const std::string& text) {
         const std::wstring wide = wide_from_utf8(text);
         WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
-        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        const std::string coded = code_page_from_utf8(text, redirected_code_page());
+        WriteFile(out, coded.data(), static_cast<DWORD>(coded.size()), &written, nullptr);
     }
 }
 

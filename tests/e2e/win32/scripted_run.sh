@@ -2,7 +2,9 @@
 # arguments, into a folder whose name has a space and an accent (the arguments
 # come through the wide-character command line); then the same G-code streamed
 # to standard output; then a refused value that creates nothing; then a
-# folder that does not exist, refused in the user's language.
+# folder that does not exist, refused in the user's language. Run without a
+# console, visor.exe writes its messages in the ANSI code page, as "type"
+# shows them: 1252 under wine in the locales used here.
 # Usage: scripted_run.sh VISOR.exe  (wine settings from the environment)
 set -u
 export LC_ALL=C.UTF-8
@@ -15,6 +17,9 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+# A file of messages as text of this script: from code page 1252, without the
+# carriage returns; bytes that are not 1252 text fail the conversion.
+shown() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r'; }
 VALUES="--z-start 0 --temperature 210 --speed 300"
 FOLDER="$WORK/Impressions été"
 mkdir "$FOLDER"
@@ -24,7 +29,7 @@ mkdir "$FOLDER"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code: $(cat "$WORK/err")"
 [ "$(ls -A "$FOLDER")" = v.g ] || fail "in the folder: $(ls -A "$FOLDER")"
-head -1 "$WORK/out" | tr -d '\r' | grep -q 'Impressions été\\v\.g$' || fail "result: $(head -1 "$WORK/out")"
+shown "$WORK/out" | head -1 | grep -q 'Impressions été\\v\.g$' || fail "result: $(shown "$WORK/out" | head -1)"
 grep -q "^Filament:         44,21 m" "$WORK/out" || fail "no summary: $(cat "$WORK/out")"
 [ "$(wc -l < "$FOLDER/v.g")" = 3758388 ] || fail "line count $(wc -l < "$FOLDER/v.g")"
 ! grep -q $'\r' "$FOLDER/v.g" || fail "carriage return in the file"
@@ -43,7 +48,7 @@ code=$?
 [ "$(ls -A "$FOLDER")" = v.g ] || fail "refused value created: $(ls -A "$FOLDER")"
 
 # The display language follows the locale wine runs in: the refusal comes in
-# French under a French one, with its accents and the path's in UTF-8.
+# French under a French one, with its accents and the path's in the ANSI code page.
 locale -a | grep -qix 'fr_FR.utf-\?8' ||
     fail "no fr_FR.UTF-8 locale: tools/install_deps.sh --tests generates it"
 FOLDER_SHOWN="Z:$(printf '%s' "$FOLDER" | tr / '\\')\\absent"
@@ -55,7 +60,7 @@ while IFS='|' read -r settings expected; do
         < /dev/null > "$WORK/out" 2> "$WORK/err")
     code=$?
     [ "$code" = 1 ] || fail "$settings: exit code $code: $(cat "$WORK/err")"
-    [ "$(tr -d '\r' < "$WORK/err")" = "${!expected}" ] || fail "$settings: message $(cat "$WORK/err")"
+    [ "$(shown "$WORK/err")" = "${!expected}" ] || fail "$settings: message $(shown "$WORK/err")"
     [ "$(ls -A "$FOLDER")" = v.g ] || fail "$settings: the refused run created $(ls -A "$FOLDER")"
 done <<'CASES'
 LC_ALL=C.UTF-8|ENGLISH

@@ -41,11 +41,12 @@ wait_for "|=====" 120 1
 # its own, so that the message stays until a key is pressed.
 PID=$SECOND
 type_keys 0x0d
-wait_for "Cannot create zadudo0.g: another run is writing it."
+BUSY="Cannot create zadudo0.g: another run or another program holds its lock file"
+wait_for "$BUSY"
 expect_running
 code=$(type_keys_to_end 0x41)
 [ "$code" = 1 ] || fail "second run: exit code $code, expected 1"
-tmx capture-pane -p -t t:second | grep -qF "Cannot create zadudo0.g: another run is writing it." \
+tmx capture-pane -p -t t:second | grep -qF "$BUSY" \
     || fail "second run: no message: $(tmx capture-pane -p -t t:second)"
 
 # The first run goes on to its end, and its file is the one in place.

@@ -63,7 +63,7 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     // The killed run's temporary file is removed and reported; its lock file,
     // taken over, is no temporary file.
     const std::vector<std::string> removed = {
-        "Removed a temporary file (0 MB) that an earlier run left in " + dir.native() + "."};
+        "Removed a temporary file (0 bytes) that an earlier run left in " + dir.native() + "."};
     EXPECT_EQ(second->notes(), GetParam().killed ? removed : std::vector<std::string>{});
     second.reset();
     first.reset();
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                ASSERT_TRUE(WIFSIGNALED(status));
                                ASSERT_EQ(test.entries(), 3u);
                            },
-                           "Removed a temporary file (0 MB) that an earlier run left in @."},
+                           "Removed a temporary file (0 bytes) that an earlier run left in @."},
         OtherUsersLockCase{
             "lock_file_only_root_may_read",
             [](OutputFilePosix& test) {

@@ -259,7 +259,9 @@ TEST_F(OutputFileWin32, AFileWithContentAtTheLockNameIsLockedAndKept) {
     OutputFile second(termination);
     std::string refused;
     EXPECT_FALSE(second.create(target_text, 0, &refused));
-    EXPECT_EQ(refused, "Cannot create " + target_text + ": another run is writing it.");
+    EXPECT_EQ(refused, "Cannot create " + target_text +
+                           ": another run or another program holds its lock file " +
+                           path_text(lock) + ".");
     ASSERT_TRUE(file.write("new\n", 4, &error) && file.commit(&error)) << error;
     EXPECT_TRUE(file.notes().empty());
     EXPECT_EQ(read_file(lock), "theirs\n");

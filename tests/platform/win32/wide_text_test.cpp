@@ -1,5 +1,7 @@
 #include "platform/win32/wide_text.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,11 +9,9 @@
 
 #include "platform/terminal_text.h"
 #include "platform/win32/error_text.h"
+#include "support/pseudo_console.h"
 
 namespace {
-
-// Accents of the tool's texts, and the bytes each side of the ASCII range's end.
-const std::string LATIN1 = "Dur\351e \340 F300, visi\350re \177\200\377\n";
 
 TEST(WideText, Utf8PathsBothWays) {
     const std::string utf8 = "C:\\Users\\Ren\303\251e\\visi\303\250re\\zadudo0.g";
@@ -23,18 +23,68 @@ TEST(WideText, Utf8PathsBothWays) {
     EXPECT_EQ(wide_from_latin1("visi\350re"), L"visi\x00E8re");
 }
 
-// Outside a console the text goes out as UTF-8 bytes, as they are.
-TEST(TerminalText, Utf8IntoAFile) {
-    EXPECT_EQ(terminal_text(LATIN1),
+// The tool's texts in UTF-8, the bytes each side of the ASCII range's end included.
+TEST(TerminalText, IsUtf8) {
+    EXPECT_EQ(terminal_text("Dur\351e \340 F300, visi\350re \177\200\377\n"),
               "Dur\303\251e \303\240 F300, visi\303\250re \177\302\200\303\277\n");
+}
+
+// What put_terminal_text writes into a file: the bytes as `type` shows them.
+std::string written_into_a_file(const std::string& text) {
     std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    put_terminal_text(terminal_text(LATIN1), file);
+    if (!file) return "no file";
+    put_terminal_text(text, file);
     std::rewind(file);
     char bytes[64] = {};
     const size_t n = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    EXPECT_EQ(std::string(bytes, n), terminal_text(LATIN1));
+    return std::string(bytes, n);
+}
+
+// Accents of the tool's texts, one of them missing from code page 437.
+const std::string ACCENTS = "Dur\351e \340 F300, visi\350re \377 \300\n";
+
+// Text into a file or a pipe is in the code page its console shows it in: a
+// letter that code page lacks loses its accent.
+struct CodePageCase {
+    const char* name;
+    unsigned code_page;
+    const char* bytes;
+};
+
+const CodePageCase CODE_PAGES[] = {
+    {"oem_western_europe", 850, "Dur\202e \205 F300, visi\212re \230 \267\n"},
+    {"oem_united_states", 437, "Dur\202e \205 F300, visi\212re \230 A\n"},
+    {"ansi_western_europe", 1252, "Dur\351e \340 F300, visi\350re \377 \300\n"},
+    {"utf8", 65001, "Dur\303\251e \303\240 F300, visi\303\250re \303\277 \303\200\n"},
+};
+
+class RedirectedText : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(RedirectedText, IsInTheConsolesCodePage) {
+    PseudoConsole pseudo;
+    ASSERT_TRUE(pseudo.ready());
+    const UINT before = GetConsoleOutputCP();
+    ASSERT_TRUE(SetConsoleOutputCP(GetParam().code_page));
+    const std::string written = written_into_a_file(terminal_text(ACCENTS));
+    SetConsoleOutputCP(before);
+    EXPECT_EQ(written, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, RedirectedText, testing::ValuesIn(CODE_PAGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A process without a console (under ctest and wine, the tests' own) writes
+// in the ANSI code page.
+TEST(RedirectedTextWithoutConsole, IsInTheAnsiCodePage) {
+    ASSERT_EQ(GetConsoleOutputCP(), 0u) << "the test runs in a console";
+    for (const CodePageCase& c : CODE_PAGES) {
+        if (c.code_page == GetACP()) {
+            EXPECT_EQ(written_into_a_file(terminal_text(ACCENTS)), c.bytes);
+            return;
+        }
+    }
+    GTEST_SKIP() << "no case for the ANSI code page " << GetACP();
 }
 
 // An error without a wording of its own: the system's English text, one line.
