@@ -59,7 +59,7 @@ start_visor 130 30
 type_entries 0 210 300
 code=$(wait_exit 5)
 [ "$code" = 1 ] || fail "another run writing: exit code $code"
-expect_message "Cannot create zadudo0.g: another run is writing it."
+expect_message "Cannot create zadudo0.g: another run or another program holds its lock file"
 expect_terminal_restored
 [ "$(ls -A "$RUN" | tr '\n' ' ')" = ".zadudo0.g.visor-lock zadudo0.g " ] || fail "left: $(ls -A "$RUN")"
 exec {LOCKFD}>&-

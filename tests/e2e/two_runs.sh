@@ -46,7 +46,7 @@ temporary=$(compgen -G "$OUT/.zadudo0.g.visor-tmp-*") || fail "the first run was
 # A second run into the same file: refused, the first run's files untouched.
 scripted 1 220 600 "$OUT/zadudo0.g" second
 [ "$(cat "$WORK/second.code")" = 1 ] || fail "second run: exit code $(cat "$WORK/second.code")"
-[ "$(cat "$WORK/second.err")" = "Cannot create $OUT/zadudo0.g: another run is writing it." ] \
+[ "$(cat "$WORK/second.err")" = "Cannot create $OUT/zadudo0.g: another run or another program holds its lock file $OUT/.zadudo0.g.visor-lock." ] \
     || fail "second run: standard error '$(cat "$WORK/second.err")'"
 [ ! -s "$WORK/second.out" ] || fail "second run: standard output '$(cat "$WORK/second.out")'"
 [ -e "$temporary" ] && [ -e "$OUT/.zadudo0.g.visor-lock" ] \

@@ -188,13 +188,9 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
     OutputFile second(termination);
     EXPECT_EQ(second.create(second_text, 0, &error), !GetParam().refused) << error;
     if (GetParam().refused) {
-#ifdef _WIN32
-        // A run's lock file is held as any program may hold it: Windows names both.
+        // A run's lock file is held as any program may hold it: both are named.
         const std::string busy = "another run or another program holds its lock file " +
                                  path_text(dir / ".zadudo0.g.visor-lock") + ".";
-#else
-        const std::string busy = "another run is writing it.";
-#endif
         EXPECT_EQ(error, "Cannot create " + second_text + ": " + busy);
         EXPECT_EQ(read_file(target), "old\n");
     } else {

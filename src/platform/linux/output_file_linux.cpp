@@ -165,7 +165,11 @@ bool OutputFile::take_lock(std::string* err) {
     const LockResult locked =
         lock_file(descriptor(open_folder_), lock_name_.c_str(), lock_shown, &lock, &why);
     if (locked == LockResult::BUSY) {
-        *err = message_text(tr("Cannot create {1}: another run is writing it."), {shown()});
+        // A run holds the lock as any program may: which of the two holds it
+        // cannot be told.
+        *err = cannot_create(
+            shown(), message_text(tr("another run or another program holds its lock file {1}."),
+                                  {lock_shown}));
         return false;
     }
     if (locked == LockResult::HELD) {

@@ -113,9 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create {1}: Is a directory",
                     "Impossible de créer {1} : Est un dossier"},
         MessageCase{"another_run", another_run,
-                    "Cannot create {1}/zadudo0.g: another run is writing it.",
-                    "Impossible de créer {1}/zadudo0.g : une autre exécution est en train de "
-                    "l'écrire."},
+                    "Cannot create {1}/zadudo0.g: another run or another program holds its lock "
+                    "file {1}/.zadudo0.g.visor-lock.",
+                    "Impossible de créer {1}/zadudo0.g : une autre exécution ou un autre programme "
+                    "a ouvert son fichier de verrou {1}/.zadudo0.g.visor-lock."},
         MessageCase{"lock_name_taken", lock_name_taken,
                     "Not locked: {1}/zadudo0.g was written without the lock that keeps other "
                     "runs out: the name of its lock file, {1}/.zadudo0.g.visor-lock, is taken by "

@@ -58,7 +58,9 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     const bool created = second->create(second_path, 0, &error);
     EXPECT_EQ(created, !GetParam().refused) << error;
     if (GetParam().refused) {
-        EXPECT_EQ(error, "Cannot create " + second_path.native() + ": another run is writing it.");
+        EXPECT_EQ(error, "Cannot create " + second_path.native() +
+                             ": another run or another program holds its lock file " +
+                             (dir / ".zadudo0.g.visor-lock").native() + ".");
     }
     // The killed run's temporary file is removed and reported; its lock file,
     // taken over, is no temporary file.
