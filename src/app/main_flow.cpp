@@ -27,13 +27,14 @@ const char COMPLETION_PLACE[] = "zadudo0.g (dans r\xE9pertoire courant)";
 constexpr int CONNECT_POLL_MS = 20;
 
 // Asks the three values in order; false as soon as one is refused or aborted.
-// The keys typed ahead of a prompt are dropped before it is written, since a
-// write may show it at once: once a prompt shows, every key typed is its field's.
-// A key that the field before read after its Enter and put back is this
-// field's, and so are those typed after it.
+// The keys typed before the screen's first prompt are dropped before it is
+// written, since a write may show it at once; from then on every key typed is
+// the screen's, and nothing more is dropped: the keys typed after a field's
+// Enter are the next field's, however soon they come.
 bool ask_entries(Console& console, EntryTexts& texts) {
+    console.drop_unread();
+    console.flush_input();
     for (const EntryField& field : ENTRY_FIELDS) {
-        if (!console.has_unread()) console.flush_input();
         console.move_cursor(LABEL_COLUMN, field.row);
         console.write(field.prompt.data(), static_cast<int>(field.prompt.size()));
         if (read_number_field(console, field, texts.*field.text) < 0) return false;
@@ -42,7 +43,8 @@ bool ask_entries(Console& console, EntryTexts& texts) {
 }
 
 // Runs the entry screen, from a cleared screen each time, until all three values
-// are accepted; false when input has ended.
+// are accepted; false when input has ended. The keys typed after a refused or
+// aborted value, during the error line above all, are dropped with the screen.
 bool run_screen_cycle(Console& console, EntryTexts& texts) {
     for (;;) {
         console.clear_screen();

@@ -150,22 +150,21 @@ bool enter_still_down(const KeyEvent* dropped, int count, bool down) {
 }
 
 // Takes the release of the Enter that ended the field out of the queue,
-// skipping that Enter's repeats and the releases of other keys. A key typed
-// before it comes ends the wait and is put back into the console for the next
-// field: a release that never comes costs no key.
+// skipping that Enter's repeats and the releases of other keys, one event at a
+// time, so that no key after the release is taken with it. A key typed before
+// it comes ends the wait and is put back into the console for the next field:
+// a release that never comes costs no key.
 void take_enter_release(Console& console) {
-    KeyEvent records[RECORDS_PER_READ];
+    KeyEvent event;
     for (;;) {
-        const int count = console.read_events(records, RECORDS_PER_READ);
+        const int count = console.read_events(&event, 1);
         if (count < 0) return;
-        for (int i = 0; i < count; ++i) {
-            const KeyEvent& event = records[i];
-            if (is_enter(event)) {
-                if (!event.key_down) return;
-            } else if (event.key_down || delivers_composed(event)) {
-                console.unread(event);
-                return;
-            }
+        if (count == 0) continue;
+        if (is_enter(event)) {
+            if (!event.key_down) return;
+        } else if (event.key_down || delivers_composed(event)) {
+            console.unread(event);
+            return;
         }
     }
 }

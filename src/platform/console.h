@@ -46,8 +46,6 @@ public:
     // Puts `event`, read before its reader was there, back as the next event
     // read_events returns; flush_input does not drop it.
     void unread(const KeyEvent& event) { unread_ = event; }
-    // True while an event put back waits for its reader.
-    bool has_unread() const { return unread_.has_value(); }
     // Drops the event put back, when its reader will not come.
     void drop_unread() { unread_.reset(); }
 

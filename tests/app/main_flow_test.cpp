@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <string>
@@ -78,7 +79,7 @@ struct MainFlow : testing::Test {
         settings.generator = generator.procedure();
         return run_main_flow(console, termination, settings);
     }
-    void type_valid_entries() { console.type_at_prompts({"0\n", "210\n", "300\n"}); }
+    void type_valid_entries() { console.type_after_flush({"0\n", "210\n", "300\n"}); }
     // The run ended well, with the object generated from these three texts.
     static void expect_made_from(const FlowResult& result, const ScriptedGenerator& g,
                                  const char* z_start, const char* heat_temp, const char* speed) {
@@ -162,9 +163,9 @@ TEST_F(MainFlow, LineLongerThanOneReadIsOneLineWithOneAcknowledgement) {
 }
 
 TEST_F(MainFlow, AnAbortInTheThirdEntryAsksForTheFirstAgain) {
-    console.type_at_prompts({"1\n", "200\n"});
-    console.after_flush().queue_keys({vk::BACK});
-    console.type_at_prompts({"2\n", "210\n", "300\n"});
+    console.type_after_flush({"1\n", "200\n"});
+    console.queue_keys({vk::BACK});
+    console.type_after_flush({"2\n", "210\n", "300\n"});
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
     ASSERT_TRUE(g.finished());
@@ -172,18 +173,6 @@ TEST_F(MainFlow, AnAbortInTheThirdEntryAsksForTheFirstAgain) {
     EXPECT_STREQ(g.texts_seen->heat_temp_text, "210");
     EXPECT_STREQ(g.texts_seen->speed_text, "300");
     EXPECT_EQ(console.slept_ms, 0);
-}
-
-TEST_F(MainFlow, KeysTypedBeforeAPromptAreDropped) {
-    console.queue_text("5");  // before the first prompt
-    console.type_at_prompts({"0\n", "210\n"});
-    console.queue_text("4");  // typed ahead of the third prompt
-    console.type_at_prompts({"300\n"});
-    ScriptedGenerator g;
-    EXPECT_EQ(run(g).exit_code, 0);
-    ASSERT_TRUE(g.finished());
-    EXPECT_STREQ(g.texts_seen->z_start_text, "0");
-    EXPECT_STREQ(g.texts_seen->speed_text, "300");
 }
 
 // An operator who waits for each prompt to show before typing loses no key.
@@ -196,6 +185,89 @@ TEST_F(MainFlow, KeysTypedOnceAPromptShowsAreKept) {
     ScriptedGenerator g;
     expect_made_from(run(g), g, "0", "210", "300");
 }
+
+// Keys typed ahead, as fast as a paste or a remote tool sends them: from the
+// screen's first prompt on, every key is the field's being typed, the keys
+// after a field's Enter the next field's; a screen that starts over (after an
+// abort, after the error line) drops the keys typed before it.
+struct TypeAheadCase {
+    const char* name;
+    std::function<void(ScriptedConsole&)> type;
+    // The texts the run is made from; none when input ends on the screen.
+    const char* z_start;
+    const char* heat_temp;
+    const char* speed;
+    int slept_ms;
+};
+
+class MainFlowTypeAhead : public MainFlow, public testing::WithParamInterface<TypeAheadCase> {};
+
+TEST_P(MainFlowTypeAhead, EveryKeyIsTheFieldsItWasTypedFor) {
+    const TypeAheadCase& c = GetParam();
+    c.type(console);
+    ScriptedGenerator g;
+    const FlowResult result = run(g);
+    EXPECT_EQ(console.slept_ms, c.slept_ms);
+    if (!c.z_start) {
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.message, "Standard input closed.\n");
+        return;
+    }
+    expect_made_from(result, g, c.z_start, c.heat_temp, c.speed);
+}
+
+const KeyEvent ENTER_DOWN{vk::RETURN, true};
+const KeyEvent ENTER_UP{vk::RETURN, false};
+const KeyEvent ONE_DOWN{vk::DIGIT_0 + 1, true};
+const KeyEvent ONE_UP{vk::DIGIT_0 + 1, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFlowTypeAhead,
+    testing::Values(
+        TypeAheadCase{"three_values_in_one_go",
+                      [](ScriptedConsole& c) { c.after_flush().queue_text("12\n210\n300\n"); },
+                      "12", "210", "300", 0},
+        // The release of the Enter that ended the temperature and the press
+        // of the speed's first digit wait together.
+        TypeAheadCase{"release_of_enter_then_the_next_key",
+                      [](ScriptedConsole& c) {
+                          c.after_flush().queue_text("0\n210");
+                          c.queue_events({ENTER_DOWN, ENTER_UP, ONE_DOWN, ONE_UP});
+                          c.queue_text("80\n");
+                      },
+                      "0", "210", "180", 0},
+        TypeAheadCase{"next_key_pressed_before_the_release_of_enter",
+                      [](ScriptedConsole& c) {
+                          c.after_flush().queue_text("0\n210");
+                          c.queue_events({ENTER_DOWN, ONE_DOWN, ENTER_UP, ONE_UP});
+                          c.queue_text("80\n");
+                      },
+                      "0", "210", "180", 0},
+        TypeAheadCase{"keys_typed_before_the_screen_dropped",
+                      [](ScriptedConsole& c) {
+                          c.queue_text("5");
+                          c.after_flush().queue_text("0\n210\n300\n");
+                      },
+                      "0", "210", "300", 0},
+        // "300" typed on after a refused temperature, during the error line.
+        TypeAheadCase{"keys_typed_after_a_refused_value_dropped",
+                      [](ScriptedConsole& c) {
+                          c.after_flush().queue_text("1\n169\n300\n");
+                          c.after_flush().queue_text("2\n170\n80\n");
+                      },
+                      "2", "170", "80", 4000},
+        TypeAheadCase{"keys_typed_after_an_abort_dropped",
+                      [](ScriptedConsole& c) {
+                          c.after_flush().queue_text("1\n2");
+                          c.queue_keys({vk::BACK});
+                          c.queue_text("10\n300\n");
+                          c.after_flush().queue_text("3\n220\n400\n");
+                      },
+                      "3", "220", "400", 0},
+        TypeAheadCase{"a_value_missing_when_input_ends",
+                      [](ScriptedConsole& c) { c.after_flush().queue_text("0\n210\n30"); }, nullptr,
+                      nullptr, nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Presses without releases, as some remote tools send them: each Enter's
 // release never comes, and the keys typed after it are the next field's.
@@ -210,12 +282,12 @@ TEST_F(MainFlow, EnterWithoutItsReleaseLosesNoKey) {
 
 // A key typed before the release of the last Enter is not the final key.
 TEST_F(MainFlow, AKeyRolledOverTheLastEnterDoesNotEndTheFinalWait) {
-    console.type_at_prompts({"0\n", "210\n"});
-    console.after_flush().queue_events({{key_for('3'), true},
-                                        {key_for('0'), true},
-                                        {key_for('0'), true},
-                                        {vk::RETURN, true},
-                                        {key_for('7'), true}});
+    console.type_after_flush({"0\n", "210\n"});
+    console.queue_events({{key_for('3'), true},
+                          {key_for('0'), true},
+                          {key_for('0'), true},
+                          {vk::RETURN, true},
+                          {key_for('7'), true}});
     console.after_flush().queue_text("x");
     ScriptedGenerator g;
     ASSERT_EQ(run(g).exit_code, 0);
@@ -227,8 +299,8 @@ TEST_F(MainFlow, AKeyRolledOverTheLastEnterDoesNotEndTheFinalWait) {
 }
 
 TEST_F(MainFlow, ARefusedSecondEntryShowsTheErrorAndStartsOver) {
-    console.type_at_prompts({"1\n", "169\n"});
-    console.type_at_prompts({"-5\n", "170\n", "80\n"});
+    console.type_after_flush({"1\n", "169\n"});
+    console.type_after_flush({"-5\n", "170\n", "80\n"});
     ScriptedGenerator g;
     EXPECT_EQ(run(g).exit_code, 0);
     EXPECT_EQ(console.slept_ms, 4000);
@@ -314,7 +386,7 @@ TEST_F(MainFlow, AFolderThatIsGoneIsSaidBeforeTheEntryScreen) {
 }
 
 TEST_F(MainFlow, EndOfInputOnTheEntryScreen) {
-    console.type_at_prompts({"0\n", "21"});
+    console.type_after_flush({"0\n", "21"});
     write_old();
     FlowResult result = run(ScriptedGenerator{});
     EXPECT_EQ(result.exit_code, 1);

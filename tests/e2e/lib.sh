@@ -97,9 +97,10 @@ wait_exit() {
 }
 
 # Types keys (tmux's key names) in one go, with no pause between them. The
-# program flushes its input before it shows a prompt, so that a key typed once
-# the prompt shows is kept: type after waiting for the prompt, and wait for the
-# screen to show what the keys did before checking it.
+# program flushes its input before the screen's first prompt, so that a key
+# typed once that prompt shows is kept (and so are the keys typed ahead of the
+# later prompts): type after waiting for the screen, and wait for it to show
+# what the keys did before checking it.
 type_keys() { tmx send-keys -t t -- "$@"; }
 
 FIRST_PROMPT="Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):"

@@ -4,19 +4,34 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 start_visor 130 30
 wait_for "Entrez valeur calibrage plateau"
-type_keys 0 Enter
+# Three values typed while the notice hides the form type nothing: no run
+# starts. The tool reads them at once; the pause lets it before the enlarging.
+for size in "20 5" "1 1"; do
+    tmx resize-window -t t -x "${size% *}" -y "${size#* }"
+    wait_gone "Entrez valeur calibrage plateau" 5
+    type_keys 0 Enter 2 1 0 Enter 3 0 0 Enter
+    sleep 1
+    tmx resize-window -t t -x 130 -y 30
+    wait_gone "Min" 5
+    wait_first_field_empty 5
+    screen_text | grep -qF "température chauffe" && fail "a value typed under a $size notice was taken"
+done
+# Typed ahead: the 2 after the first Enter is the temperature's.
+type_keys 0 Enter 2
 wait_for "température chauffe"
-type_keys 2
 wait_cells 17 87 "2 " 5
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre" 5
+# A key typed under the notice in the middle of a field types nothing.
+type_keys 9
+sleep 1
 tmx resize-window -t t -x 130 -y 30
 wait_gone "Agrandissez" 5
-type_keys 1 0
+check_cells 17 87 "2 "
+# The rest of the values typed ahead in one go: the run starts from them.
+type_keys 1 0 Enter 3 0 0 Enter
 wait_cells 17 87 "210" 5  # no typed character lost
-type_keys Enter
-wait_for "vitesse d'impression"
-type_keys 3 0 0 Enter
+wait_cells 18 79 "300" 5
 wait_for "|=====" 60
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 80 x 24)" 5

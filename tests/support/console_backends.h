@@ -27,6 +27,18 @@ public:
         (void)bytes;
         return false;
     }
+    // The operator makes the terminal or the window `columns` x `rows`;
+    // false for a console that has no size.
+    virtual bool resize(int columns, int rows) {
+        (void)columns;
+        (void)rows;
+        return false;
+    }
+    // The console is read on the calling thread from now on.
+    virtual void reader_is_this_thread() {}
+    // Returns once the console has read every key typed so far (on the thread
+    // that reader_is_this_thread named, where it matters).
+    virtual void wait_until_read() {}
 };
 
 struct BackendFactory {

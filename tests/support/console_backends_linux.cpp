@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -51,10 +54,12 @@ public:
     bool opened() const { return console_ != nullptr; }
 
     Console& console() override { return *console_; }
-    void press_digit(int digit) override { type(std::string(1, static_cast<char>('0' + digit))); }
-    void press_enter() override { type("\r"); }
+    void press_digit(int digit) override {
+        type_keys(std::string(1, static_cast<char>('0' + digit)));
+    }
+    void press_enter() override { type_keys("\r"); }
     bool send_bytes(const std::string& bytes) override {
-        type(bytes);
+        type_keys(bytes);
         return true;
     }
     void wait_until_pending(int keys) override {
@@ -62,6 +67,32 @@ public:
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int queued = 0;
         while (ioctl(slave_, FIONREAD, &queued) == 0 && queued < keys &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::yield();
+        }
+    }
+    // The size of the terminal's side, and the signal a terminal sends with
+    // it, raised on this thread: its handler has run when this returns.
+    bool resize(int columns, int rows) override {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        if (ioctl(master_, TIOCSWINSZ, &size) != 0) return false;
+        return raise(SIGWINCH) == 0;
+    }
+    // Typed bytes reach the terminal's input a little later, and the reader
+    // may take them at once: what that thread has read, as the system counts
+    // it, tells when it has taken them all. The count starts with the first
+    // bytes typed after this, and is taken on the typing thread, since reading
+    // the count counts on the thread that reads it.
+    void reader_is_this_thread() override {
+        reader_ = static_cast<pid_t>(syscall(SYS_gettid));
+        read_before_ = -1;
+    }
+    void wait_until_read() override {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (reader_ != 0 &&
+               bytes_read_by(reader_) - read_before_ < typed_.load() - typed_before_ &&
                std::chrono::steady_clock::now() < limit) {
             std::this_thread::yield();
         }
@@ -112,9 +143,29 @@ public:
     }
 
 private:
+    // Bytes from the terminal: the operator's keys, or the replies the drain thread sends.
     void type(const std::string& bytes) {
-        ssize_t ignored = write(master_, bytes.data(), bytes.size());
-        (void)ignored;
+        const ssize_t written = write(master_, bytes.data(), bytes.size());
+        if (written > 0) typed_ += written;
+    }
+    // The operator's keys, on the test's thread.
+    void type_keys(const std::string& bytes) {
+        if (reader_ != 0 && read_before_ < 0) {
+            read_before_ = bytes_read_by(reader_);
+            typed_before_ = typed_.load();
+        }
+        type(bytes);
+    }
+    // The bytes thread `thread` of this process has read, from /proc; -1 when unknown.
+    static long long bytes_read_by(pid_t thread) {
+        const std::string path = "/proc/self/task/" + std::to_string(thread) + "/io";
+        std::FILE* io = std::fopen(path.c_str(), "r");
+        long long count = -1;
+        if (io) {
+            if (std::fscanf(io, "rchar: %lld", &count) != 1) count = -1;
+            std::fclose(io);
+        }
+        return count;
     }
     void drain() {
         char buffer[4096];
@@ -206,6 +257,10 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<long long> typed_{0};  // bytes the terminal sent since the start
+    pid_t reader_ = 0;
+    long long read_before_ = 0;
+    long long typed_before_ = 0;
     std::thread drain_;
     std::unique_ptr<Console> console_;
 };

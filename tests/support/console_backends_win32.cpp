@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/win32/windows_console.h"
@@ -33,6 +35,23 @@ public:
         if (pseudo_.pending() < 2 * keys) ADD_FAILURE() << "keys missing from the console input";
     }
     void end_input() override { pseudo_.close(); }
+    // The window over the tool's screen buffer, from its first cell.
+    bool resize(int columns, int rows) override {
+        const HANDLE screen =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (screen == INVALID_HANDLE_VALUE) return false;
+        const SMALL_RECT area{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+        const bool done = SetConsoleWindowInfo(screen, TRUE, &area) != 0;
+        CloseHandle(screen);
+        return done;
+    }
+    // The console takes the records one at a time, each once it has looked at the window.
+    void wait_until_read() override {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pseudo_.pending() > 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
 
 private:
     PseudoConsole pseudo_;

@@ -47,8 +47,9 @@ ScriptedConsole& ScriptedConsole::once_shown(int column, int row, std::string te
     return *this;
 }
 
-void ScriptedConsole::type_at_prompts(const std::vector<const char*>& texts) {
-    for (const char* text : texts) after_flush().queue_text(text);
+void ScriptedConsole::type_after_flush(const std::vector<const char*>& texts) {
+    after_flush();
+    for (const char* text : texts) queue_text(text);
 }
 
 bool ScriptedConsole::next_batch_arrived(bool flushed) const {

@@ -32,8 +32,9 @@ public:
     // as the screen shows `text` at (column, row): typed by an operator who
     // waits for it to show.
     ScriptedConsole& once_shown(int column, int row, std::string text);
-    // Types each text after a flush: one text per prompt, in order.
-    void type_at_prompts(const std::vector<const char*>& texts);
+    // Types the texts one after another once the input is flushed (at the
+    // screen's start): one text per field, typed ahead without waiting.
+    void type_after_flush(const std::vector<const char*>& texts);
 
     void set_title(const char* t) override { title = t; }
     void set_cursor_visible(bool visible) override { cursor_visible = visible; }

@@ -124,6 +124,8 @@ private:
     void raise_from_key(int signal_number);
     void pop_keyboard_and_drain();
     void release_keys_down();
+    bool notice_shown() const;
+    void queue_event(const KeyEvent& event) { events_.push_back({event, notice_shown()}); }
 
     Termination& termination_;
     const int input_fd_;
@@ -136,7 +138,12 @@ private:
     TerminalModes modes_;
     SCREEN* terminal_ = nullptr;
     KeyDecoder decoder_;
-    std::deque<KeyEvent> events_;
+    // A key event decoded, and whether the size notice hid the screen as it came.
+    struct QueuedEvent {
+        KeyEvent event;
+        bool under_notice = false;
+    };
+    std::deque<QueuedEvent> events_;
     bool cursor_visible_ = true;
     int64_t last_present_ns_ = 0;
     bool colors_ = false;
@@ -318,7 +325,7 @@ void TerminalConsole::pop_keyboard_and_drain() {
 // The keys still down get their releases: the terminal will report none of
 // them, or they would come for presses that the console dropped.
 void TerminalConsole::release_keys_down() {
-    for (DecodedInput& key : keys_down_) events_.push_back({key.key, false, key.character});
+    for (DecodedInput& key : keys_down_) queue_event({key.key, false, key.character});
     keys_down_.clear();
 }
 
@@ -340,7 +347,7 @@ void TerminalConsole::present() {
     for (int row = 0; row < height; ++row) {
         if (dirty & (1u << row)) draw_row(row, width);
     }
-    if (size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS)) draw_size_notice();
+    if (notice_shown()) draw_size_notice();
     refresh();
     modes_.keep_program_modes();
     keyboard_.push_when_answered();
@@ -403,6 +410,11 @@ void TerminalConsole::choose_characters() {
     }
 }
 
+// Whether the notice hides the screen: the terminal is smaller than the layout.
+bool TerminalConsole::notice_shown() const {
+    return size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS);
+}
+
 void TerminalConsole::draw_size_notice() {
     std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
     for (wchar_t& c : notice) {
@@ -422,6 +434,9 @@ TerminalConsole::Input TerminalConsole::pump_input(int timeout_ms) {
     if (ready == 0) return Input::TIMED_OUT;
     if (ready < 0) return Input::TAKEN;  // a signal: a resize is drawn at the next turn
     if (input.revents & (POLLERR | POLLNVAL)) return Input::ENDED;
+    // The keys are taken at the size the terminal has as they come, when a
+    // resize came with them.
+    if (modes_.resize_pending()) follow_resize();
     char bytes[256];
     const ssize_t count = ::read(input_fd_, bytes, sizeof bytes);
     if (count == 0) return Input::ENDED;  // end of input: the terminal hung up
@@ -451,13 +466,13 @@ void TerminalConsole::take_input(const DecodedInput& input) {
         case Kind::KEYBOARD_FLAGS:
         case Kind::DEVICE_ATTRIBUTES: return;
         case Kind::KEY:
-            events_.push_back({input.key, true, input.character});
-            events_.push_back({input.key, false, input.character});  // no release is reported
+            queue_event({input.key, true, input.character});
+            queue_event({input.key, false, input.character});  // no release is reported
             return;
         case Kind::PRESS:
-            events_.push_back({input.key, true, input.character});
+            queue_event({input.key, true, input.character});
             if (!keyboard_.releases_reported()) {
-                events_.push_back({input.key, false, input.character});
+                queue_event({input.key, false, input.character});
             } else if (std::none_of(keys_down_.begin(), keys_down_.end(), same_key)) {
                 keys_down_.push_back(input);  // a repeat adds nothing
             }
@@ -467,7 +482,7 @@ void TerminalConsole::take_input(const DecodedInput& input) {
             // push, or was made up, or dropped, is no event.
             const auto down = std::find_if(keys_down_.begin(), keys_down_.end(), same_key);
             if (down == keys_down_.end()) return;
-            events_.push_back({down->key, false, down->character});
+            queue_event({down->key, false, down->character});
             keys_down_.erase(down);
             return;
         }
@@ -501,10 +516,14 @@ void TerminalConsole::raise_from_key(int signal_number) {
 int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
     if (capacity <= 0) return 0;
     for (;;) {
-        if (!events_.empty()) {
-            // One event per read: the key's press, then its release.
-            events[0] = events_.front();
+        while (!events_.empty()) {
+            const QueuedEvent queued = events_.front();
             events_.pop_front();
+            // A key typed while the notice hid the screen types nothing: the
+            // operator could not see what it would do. The last wait takes it.
+            if (queued.under_notice && !waiting_for_key()) continue;
+            // One event per read: the key's press, then its release.
+            events[0] = queued.event;
             return 1;
         }
         present();
@@ -514,8 +533,8 @@ int TerminalConsole::do_read_events(KeyEvent* events, int capacity) {
         if (input == Input::TIMED_OUT && escape_delay) {
             // Escape alone, or a key whose other bytes are lost: a key press all the same.
             decoder_.clear();
-            events_.push_back({vk::OTHER, true});
-            events_.push_back({vk::OTHER, false});
+            queue_event({vk::OTHER, true});
+            queue_event({vk::OTHER, false});
         }
     }
     return -1;

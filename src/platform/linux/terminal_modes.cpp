@@ -24,9 +24,12 @@ void write_all(int fd, const char* text, size_t length) {
     (void)ignored;
 }
 
-volatile sig_atomic_t resize_pending_flag = 0;
+// Atomic rather than volatile: the signal may come on any thread, and the
+// console reads the flag on its own.
+std::atomic<int> resize_pending_flag{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 void on_resize(int) {
-    resize_pending_flag = 1;
+    resize_pending_flag.store(1);
 }
 
 // After SIGSTOP and SIGCONT the shell has put the terminal back to its own
@@ -134,13 +137,11 @@ void TerminalModes::keep_program_modes() {
 }
 
 bool TerminalModes::take_resize() {
-    const bool pending = resize_pending_flag != 0;
-    resize_pending_flag = 0;
-    return pending;
+    return resize_pending_flag.exchange(0) != 0;
 }
 
 bool TerminalModes::resize_pending() const {
-    return resize_pending_flag != 0;
+    return resize_pending_flag.load() != 0;
 }
 
 bool TerminalModes::continue_pending() const {

@@ -405,17 +405,24 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
     for (;;) {
         // While the notice shows, the window is read again now and then, so
         // that an enlarged window gets the whole screen without a key.
-        if (!whole_layout_shown_ &&
-            WaitForSingleObject(restore_.input, WINDOW_CHECK_MS) == WAIT_TIMEOUT) {
+        const DWORD wait = whole_layout_shown_ ? INFINITE : WINDOW_CHECK_MS;
+        if (WaitForSingleObject(restore_.input, wait) == WAIT_TIMEOUT) {
             present();
             continue;
         }
-        // One record per read and a blocking one: no typed key is dropped and
-        // no processor time is spent while the operator thinks.
+        // The window as it is now that the record is there decides whether
+        // the notice hides the screen from the key.
+        present();
+        // One record per read and a blocking one: no typed key is dropped but
+        // under the notice, and no processor time is spent while the operator
+        // thinks.
         INPUT_RECORD record{};
         DWORD count = 0;
         if (!ReadConsoleInputW(restore_.input, &record, 1, &count)) return -1;
         if (count == 0 || record.EventType != KEY_EVENT) continue;
+        // A key typed while the notice hides the screen types nothing: the
+        // operator cannot see what it would do. The last wait takes it.
+        if (!whole_layout_shown_ && !waiting_for_key()) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         events[0] = KeyEvent{key.wVirtualKeyCode, key.bKeyDown != 0,
                              latin1_character(key.uChar.UnicodeChar),

@@ -16,6 +16,9 @@
 //         character and scan code on a US layout are used.
 //     press VK[:CHAR[:SCAN[:STATE]]]  / release ...
 //         Only the press record, or only the release record, then the wait.
+//     keys-at-once VK[:CHAR[:SCAN[:STATE]]]...
+//         The press and the release records of every key in one write, as a
+//         paste or a remote tool sends them, then one wait for them all.
 //     timeout SECONDS
 //         How long the waits of the following actions may take (default 20).
 //     dump
@@ -178,6 +181,24 @@ bool write_key(const Target& target, KEY_EVENT_RECORD key, bool down) {
     return wait_input_read(target);
 }
 
+// Writes the press and release records of `keys` at once and waits for them to be read.
+bool write_keys_at_once(const Target& target, const std::vector<KEY_EVENT_RECORD>& keys) {
+    std::vector<INPUT_RECORD> records;
+    for (const KEY_EVENT_RECORD& key : keys) {
+        for (const BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD& record = records.emplace_back();
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent = key;
+            record.Event.KeyEvent.bKeyDown = down;
+        }
+    }
+    DWORD written = 0;
+    const DWORD count = static_cast<DWORD>(records.size());
+    if (!WriteConsoleInputA(target.input, records.data(), count, &written) || written != count)
+        return process_ended(target);
+    return wait_input_read(target);
+}
+
 std::string to_utf8(const wchar_t* text, int length) {
     if (length == 0) return std::string();
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -331,6 +352,13 @@ int run_actions(Target& target, int argc, char** argv) {
                 if (!ok)
                     return complain(EXIT_INPUT_NOT_READ, "key %s not read in time", argv[i + 1]);
             }
+        } else if (action == "keys-at-once") {
+            std::vector<KEY_EVENT_RECORD> keys;
+            for (KEY_EVENT_RECORD key; i + 1 < argc && parse_key(argv[i + 1], &key); ++i)
+                keys.push_back(key);
+            if (keys.empty()) return complain(EXIT_USAGE, "keys-at-once needs keys%s");
+            if (!write_keys_at_once(target, keys))
+                return complain(EXIT_INPUT_NOT_READ, "keys not read in time%s");
         } else if (action == "timeout") {
             unsigned long seconds = 0;
             if (i + 1 >= argc || !parse_number(argv[i + 1], &seconds)) {

@@ -178,4 +178,28 @@ for entry in "${ABORTS[@]}"; do
     expect_restarted
     echo "ok abort $key in field $field"
 done
+
+# Keys typed ahead in one write, as a paste or a remote tool sends them: the
+# keys after each Enter are the next field's, and the release of an Enter
+# followed by the press of a 1 loses no key (180, not 80).
+# shellcheck disable=SC2046
+drive keys-at-once $(keys_of 12) 0x0d $(keys_of 210) 0x0d $(keys_of 180) ||
+    fail "the keys typed ahead were not read"
+check_cells 16 81 "12 "
+check_cells 17 87 "210 "
+check_cells 18 79 "180 "
+type_keys 0x2e:0:0x53:0x100
+expect_restarted
+# The keys typed on after a refused value, during its error line, and after an
+# abort are dropped with the screen: the next key is the first field's first.
+for ahead in "$(keys_of 1) 0x0d $(keys_of 169) 0x0d $(keys_of 300) 0x0d" \
+    "$(keys_of 1) 0x0d $(keys_of 2) 0x08 $(keys_of 300) 0x0d"; do
+    # shellcheck disable=SC2086
+    drive keys-at-once $ahead || fail "the keys typed ahead were not dropped: $ahead"
+    expect_restarted
+    type_keys 0x37
+    check_cells 16 81 "7 "
+    type_keys 0x2e:0:0x53:0x100
+    expect_restarted
+done
 echo "PASS entry_keys (windows)"

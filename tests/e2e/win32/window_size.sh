@@ -2,7 +2,7 @@
 # 80 x 25, whose size wine's console follows and cannot change. The notice on
 # the window's last row gives the size needed and the size there is, the window
 # keeps its sizing border and maximise box, the screen is drawn in the buffer
-# behind, and the entry keys still work.
+# behind, and the keys typed under the notice type nothing.
 # Usage: window_size.sh VISOR.exe CONSOLE_DRIVER.exe
 source "$(dirname "$0")/lib_wine.sh" "$@"
 
@@ -28,8 +28,11 @@ fi
 
 wait_for "Entrez valeur calibrage plateau"
 check_cells 16 4 "Entrez valeur calibrage plateau (valeur comprise entre -40.000 et 200.000):"
-type_keys 0x35
-check_cells 16 81 "5"
+# shellcheck disable=SC2046
+type_keys $(keys_of 0) 0x0d $(keys_of 210) 0x0d $(keys_of 300) 0x0d
+check_cells 16 81 "   "
+screen_text | grep -qF "Entrez valeur température" && fail "a value typed under the notice was taken"
+expect_running
 check_cells 24 0 " Agrandissez la fenêtre"
 [ "$(interrupt)" = 3221225786 ] || fail "Ctrl+C did not end the run as a control event"
 echo "PASS window_size (windows)"
