@@ -160,7 +160,9 @@ bool prepare_arguments(int argc, const char* const* argv, std::vector<std::strin
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         prepared.push_back(argument);
-        if (argument == "--") {  // what follows is no option: refused as it comes
+        // The parser's end of options, which the tool has no use for: the
+        // parser refuses it as an argument it does not know, whatever follows.
+        if (argument == "--") {
             prepared.insert(prepared.end(), argv + i + 1, argv + argc);
             return true;
         }
