@@ -136,34 +136,69 @@ struct ValueOption {
 constexpr ValueOption VALUE_OPTIONS[] = {
     {"--z-start", FIELD_Z_START}, {"--temperature", FIELD_HEAT_TEMP}, {"--speed", FIELD_SPEED}};
 
-// "--help=1" and the like: a flag given a value.
-bool flag_with_value(const char* argument) {
-    return std::strncmp(argument, "--help=", 7) == 0 ||
-           std::strncmp(argument, "--version=", 10) == 0;
+// The options that take a value, as the next argument or after "=".
+constexpr const char* VALUE_OPTION_NAMES[] = {"--z-start", "--temperature", "--speed", "--output",
+                                              BED_CENTRE_OPTION};
+// The options that take none.
+constexpr const char* FLAG_NAMES[] = {"--help", "--version", "--quiet"};
+
+template <size_t N>
+bool listed(const std::string& name, const char* const (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-// The problem with "--z-start=" and the like, an option given an empty value
-// after "=", which the parser would take as wanting the next argument; empty
-// when there is none.
-std::string empty_after_equals(const char* argument) {
-    const std::string text = argument;
-    if (text == "--output=") return tr("visor: --output: empty path");
-    for (const ValueOption& option : VALUE_OPTIONS) {
-        if (text == std::string(option.name) + "=")
-            return fill(tr("visor: {1}: empty value"), {option.name});
+// The arguments as the parser is to read them, each value option's value
+// found as the parser finds it (the next argument, whatever it is, or the text
+// after "="), so that what the parser would refuse in its own words is refused
+// here in the tool's: a value option given twice or without its value, a flag
+// given a value. "--name=" becomes "--name" and an empty argument, read as
+// "--name ''" is. False, with the refusal in `refused`, on such a fault.
+bool prepare_arguments(int argc, const char* const* argv, std::vector<std::string>& prepared,
+                       CommandLine& refused) {
+    prepared.assign(argv, argv + 1);
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        prepared.push_back(argument);
+        // The parser's end of options, which the tool has no use for: the
+        // parser refuses it as an argument it does not know, whatever follows.
+        if (argument == "--") {
+            prepared.insert(prepared.end(), argv + i + 1, argv + argc);
+            return true;
+        }
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (equals != std::string::npos && listed(name, FLAG_NAMES)) {
+            refused = refusal(argument);
+            return false;
+        }
+        if (!listed(name, VALUE_OPTION_NAMES)) continue;
+        if (std::find(given.begin(), given.end(), name) != given.end()) {
+            refused = refusal("", fill(tr("visor: {1} is given more than once"), {name}));
+            return false;
+        }
+        given.push_back(name);
+        if (equals == std::string::npos) {
+            if (i + 1 == argc) {
+                refused = refusal("", fill(tr("visor: {1}: value missing"), {name}));
+                return false;
+            }
+            prepared.push_back(argv[++i]);
+        } else if (equals + 1 == argument.size()) {
+            prepared.back() = name;
+            prepared.push_back("");
+        }
     }
-    return "";
+    return true;
 }
 
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
     if (argc <= 1) return {};
-    for (int i = 1; i < argc; ++i) {
-        if (flag_with_value(argv[i])) return refusal(argv[i]);
-        const std::string empty = empty_after_equals(argv[i]);
-        if (!empty.empty()) return refusal("", empty);
-    }
+    std::vector<std::string> prepared;
+    CommandLine refused;
+    if (!prepare_arguments(argc, argv, prepared, refused)) return refused;
     CLI::App app;
     app.set_help_flag();  // the tool's own text, and "--help --help"
     app.allow_extras();
@@ -183,12 +218,13 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_flag("--quiet", quiet);
     std::string bed_centre;
     CLI::Option* bed_centre_option = app.add_option(BED_CENTRE_OPTION, bed_centre);
-    std::vector<const char*> arguments(argv + 1, argv + argc);
+    std::vector<const char*> arguments;
+    for (const std::string& argument : prepared) arguments.push_back(argument.c_str());
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        // A value option without its value, or one given twice.
-        return refusal("", std::string("visor: ") + escape_controls(error.what()));
+        app.parse(static_cast<int>(arguments.size()), arguments.data());
+    } catch (const CLI::ParseError&) {
+        // What the parser refuses is refused above, each in its own words.
+        return refusal("", tr("visor: the arguments cannot be read"));
     }
     if (!app.remaining().empty()) return refusal(app.remaining().front());
     for (int i = 0; i < 3; ++i) given[i] = value_options[i]->count() > 0;
@@ -200,7 +236,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
         if (help > 0 && version) {
             // The one that comes second is the one refused.
-            for (const char* argument : arguments) {
+            for (size_t i = 1; i < arguments.size(); ++i) {
+                const char* argument = arguments[i];
                 if (std::strcmp(argument, "--help") == 0) return refusal("--version");
                 if (std::strcmp(argument, "--version") == 0) return refusal("--help");
             }
@@ -211,7 +248,6 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
     CommandLine command;
     if (centre_given) {
-        CommandLine refused;
         if (!take_bed_centre(bed_centre, command, refused)) return refused;
         if (!any_value && output_option->count() == 0 && !quiet) return command;  // the screen
     }
@@ -224,7 +260,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         const FieldRefusal why =
             take_typed_text(values[i].c_str(), field, command.texts.*field.text);
         if (why != FieldRefusal::ACCEPTED) {
-            CommandLine refused = refusal(values[i], refusal_rule(why, field));
+            refused = refusal(values[i], refusal_rule(why, field));
             refused.option = VALUE_OPTIONS[i].name;
             return refused;
         }

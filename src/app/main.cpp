@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,20 @@
 #include "platform/termination.h"
 
 namespace {
+
+// The exit code once standard output has taken all that was written to it:
+// `exit_code` then; otherwise, as any program that writes there, the failure
+// said on standard error and 1 for a run that had succeeded. What the run
+// made (the G-code file) stays as it is.
+int exit_code_after_output(int exit_code) {
+    const int write_error = errno;  // from a write that failed, if one did
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code;
+    const int error_number = errno != 0 ? errno : write_error;
+    put_terminal_text(standard_output_failure(error_number) + "\n", stderr);
+    std::fflush(stderr);
+    return exit_code == 0 ? 1 : exit_code;
+}
 
 // A run with the values of the command line, without a screen: a progress line
 // on standard error when it is a terminal, the result on standard output (on
@@ -32,13 +47,16 @@ namespace {
     progress_line.clear();  // a failed run ends before the end marker clears it
     if (result.exit_code != 0) {
         put_terminal_text(result.message, stderr);
-    } else {
-        const bool gcode_on_stdout =
-            command.output_path == STANDARD_OUTPUT_PATH || result.gcode_on_standard_output;
-        put_terminal_text(result_text(result), gcode_on_stdout ? stderr : stdout);
+        std::fflush(stderr);
+        end_process(result.exit_code);
     }
+    const bool gcode_on_stdout =
+        command.output_path == STANDARD_OUTPUT_PATH || result.gcode_on_standard_output;
+    errno = 0;
+    put_terminal_text(result_text(result), gcode_on_stdout ? stderr : stdout);
+    const int exit_code = exit_code_after_output(0);
     std::fflush(stderr);
-    end_process(result.exit_code);
+    end_process(exit_code);
 }
 
 }  // namespace
@@ -56,7 +74,8 @@ int main(int argc, char** argv) {
         parse_command_line(static_cast<int>(arguments.size()), pointers.data());
     if (command.action == CommandAction::SCRIPTED) run_scripted(command);
     if (command.action != CommandAction::RUN) {
-        return answer_command_line(command, stdout, stderr);
+        errno = 0;
+        return exit_code_after_output(answer_command_line(command, stdout, stderr));
     }
     Termination termination;
     ConsoleRefusal refusal;
@@ -74,7 +93,8 @@ int main(int argc, char** argv) {
     FlowResult result = run_main_flow(*console, termination, settings);
     console.reset();  // the terminal is itself again before anything is printed
     // What the run leaves on the terminal once its screen is gone.
+    errno = 0;
     put_terminal_text(result_text(result), stdout);
     // The generator thread may still be releasing its paths: it is not waited for.
-    end_process(result.exit_code);
+    end_process(exit_code_after_output(result.exit_code));
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "app/print_summary.h"
 #include "console/layout.h"
@@ -16,6 +15,7 @@
 #include "platform/output_file.h"
 #include "platform/output_target.h"
 #include "platform/process.h"
+#include "platform/stream_error.h"
 #include "platform/terminal_text.h"
 #include "platform/thread.h"
 
@@ -57,15 +57,6 @@ bool run_screen_cycle(Console& console, EntryTexts& texts) {
 
 FlowResult failure(const std::string& message) {
     return {1, message + "\n", {}, {}, {}};
-}
-
-// Why standard output took no more, from errno just after the failure: the C
-// library's words, English in a scripted run, whose messages stay in the "C" locale.
-std::string standard_output_failure() {
-    const int error_number = errno;
-    if (error_number == 0) return terminal_text(tr("Cannot write to standard output."));
-    return fill(terminal_text(tr("Cannot write to standard output: {1}")),
-                {std::generic_category().message(error_number)});
 }
 
 // The received lines go to the screen's progress bar and echo row.
@@ -134,7 +125,7 @@ public:
     bool write(const char* bytes, size_t length, std::string* err) override {
         errno = 0;
         if (std::fwrite(bytes, 1, length, stream_) == length) return true;
-        *err = standard_output_failure();
+        *err = standard_output_failure(errno);
         return false;
     }
 
@@ -173,6 +164,12 @@ void ProgressView::waiting_for_reader(const std::string& shown_path) {
     std::fflush(stderr);
 }
 
+std::string standard_output_failure(int error_number) {
+    if (error_number == 0) return message_text(tr("Cannot write to standard output."));
+    return message_text(tr("Cannot write to standard output: {1}"),
+                        {stream_error_text(error_number)});
+}
+
 std::string no_console_message(const ConsoleRefusal& refusal) {
     return "GetStdHandle error: " + refusal.cause + "\n";
 }
@@ -198,7 +195,7 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
         StreamReceiver receiver(view, settings.stream);
         if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
         errno = 0;
-        if (std::fflush(settings.stream) != 0) return failure(standard_output_failure());
+        if (std::fflush(settings.stream) != 0) return failure(standard_output_failure(errno));
         return {0, "", "", {summary.begin(), summary.end()}, {}};
     }
     OutputFile file(termination);

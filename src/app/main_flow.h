@@ -41,6 +41,11 @@ struct FlowResult {
 // The label of the result line that names the file written, in ISO 8859-1.
 constexpr char WRITTEN_LABEL[] = "Fichier cr\xE9\xE9:     ";
 
+// The message that standard output took no more, without its line end: with
+// the system's reason for `error_number` (errno just after the failure), or
+// none when that is 0. In the messages' language and the terminal's encoding.
+std::string standard_output_failure(int error_number);
+
 // The line said when no console can be opened: the words the tool has always
 // said there, then the cause.
 std::string no_console_message(const ConsoleRefusal& refusal);

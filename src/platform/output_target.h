@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_text.h"
+
 // The rules of the output file that every system shares: which targets are
 // written how, and which names beside a target are the tool's own.
 
@@ -68,13 +70,6 @@ std::string lock_name(std::string_view name, size_t max_name = MAX_NAME_BYTES);
 // target named `name` makes: what a run ended by force may leave behind.
 bool is_temporary_name(std::string_view candidate, std::string_view name,
                        size_t max_name = MAX_NAME_BYTES);
-
-// `text` (a path, or any text the operator gave) as a message may repeat it
-// on a terminal: every control character escaped so that none can act on the
-// terminal. ESC becomes "\e", the other C0 controls and DEL "\xHH", a C1
-// control "\xHH" as a byte or "\u00HH" as a UTF-8 character; everything else,
-// backslashes included, is kept.
-std::string escape_controls(std::string_view text);
 
 // The line a result adds when the G-code went straight into `shown_path`, a
 // target of `kind` written directly. The notes, like the paths they name,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "platform/terminal_text.h"
 #include "platform/termination.h"
 #include "support/death_trace.h"
+#include "support/message_language.h"
 #include "support/screen_text.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -544,6 +547,38 @@ TEST_F(ScriptedFlow, StandardOutputThatCannotBeWrittenSaysWhy) {
     std::fclose(full);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.message, "Cannot write to standard output: No space left on device\n");
+}
+
+// Standard output's failures are said with the reason in the messages' language.
+TEST(StandardOutputFailure, SaysTheReasonInTheMessagesLanguage) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+#ifndef _WIN32
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+#endif
+    const struct {
+        int error_number;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {0, "Cannot write to standard output.",
+         "Impossible d'\303\251crire sur la sortie standard."},
+        {ENOSPC, "Cannot write to standard output: No space left on device",
+         "Impossible d'\303\251crire sur la sortie standard : Aucun espace disponible sur le "
+         "p\303\251riph\303\251rique"},
+        {EPIPE, "Cannot write to standard output: Broken pipe",
+         "Impossible d'\303\251crire sur la sortie standard : Tube bris\303\251"},
+        {EIO, "Cannot write to standard output: Input/output error",
+         "Impossible d'\303\251crire sur la sortie standard : Erreur d'entr\303\251e/sortie"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(standard_output_failure(c.error_number), c.english);
+    {
+        FrenchMessages french;
+        if (french.active()) {
+            for (const auto& c : cases)
+                EXPECT_EQ(standard_output_failure(c.error_number), c.french);
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 // The path written goes on the terminal with its control characters escaped.

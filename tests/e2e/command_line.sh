@@ -68,11 +68,28 @@ run --z-start 0 --temperature 169 --speed 300
     || fail "refused value: '$(head -1 "$WORK/err")'"
 sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
     || fail "refused value: no usage line"
-# An empty value after "=": the option named, not the next argument taken for it.
-run --z-start= --temperature 210 --speed 300
-[ "$(cat "$WORK/code")" = 2 ] || fail "empty value: exit code $(cat "$WORK/code")"
-[ "$(head -1 "$WORK/err")" = "visor: --z-start: empty value" ] \
-    || fail "empty value: '$(head -1 "$WORK/err")'"
+# What the parser cannot read, in the tool's words: one line, then the usage
+# lines. An empty value after "=" is an empty argument: "--speed=" is refused
+# as "--speed ''" is, for the speed, and "--z-start=" is the empty height the
+# screen takes, not "--temperature" taken for the height.
+while IFS='|' read -r arguments problem; do
+    eval "run $arguments"
+    [ "$(cat "$WORK/code")" = 2 ] || fail "$arguments: exit code $(cat "$WORK/code")"
+    [ ! -s "$WORK/out" ] || fail "$arguments: standard output '$(cat "$WORK/out")'"
+    [ "$(head -1 "$WORK/err")" = "$problem" ] || fail "$arguments: '$(head -1 "$WORK/err")'"
+    sed -n 3p "$WORK/err" | grep -qx "Usage: visor \[--help | --version\]" \
+        || fail "$arguments: no usage line"
+done << 'TABLE'
+--z-start 0 --z-start 5 --temperature 210 --speed 300|visor: --z-start is given more than once
+--z-start=0 --temperature 210 --speed 300 --output a.g --output=b.g|visor: --output is given more than once
+--z-start|visor: --z-start: value missing
+--z-start 0 --temperature 210 --speed 300 --output|visor: --output: value missing
+--quiet=1 --z-start 0 --temperature 210 --speed 300|visor: unknown argument: '--quiet=1'
+--z-start 0 --temperature 210 --speed=|visor: --speed : out of the range 80 to 600
+--z-start 0 --temperature 210 --speed ''|visor: --speed : out of the range 80 to 600
+--z-start= --temperature 210 --speed 601|visor: --speed 601: out of the range 80 to 600
+--z-start '' --temperature 210 --speed 601|visor: --speed 601: out of the range 80 to 600
+TABLE
 run --help --help
 expect "--help --help" 0 usage ""
 
@@ -93,6 +110,13 @@ for locale in fr_FR.UTF-8 fr_FR.ISO-8859-1; do
     [ "$(head -1 "$WORK/err")" = "$(printf 'visor: --temperature 169: hors de la plage 170 à 270' |
                                       iconv -f UTF-8 -t "${locale#fr_FR.}")" ] \
         || fail "refused value, $locale: '$(head -1 "$WORK/err")'"
+    LC_ALL=$locale run --z-start 0 --z-start 5 --temperature 210 --speed 300
+    [ "$(head -1 "$WORK/err")" = "$(printf "visor: --z-start est donné plus d'une fois" |
+                                      iconv -f UTF-8 -t "${locale#fr_FR.}")" ] \
+        || fail "given twice, $locale: '$(head -1 "$WORK/err")'"
+    LC_ALL=$locale run --z-start
+    [ "$(head -1 "$WORK/err")" = "visor: --z-start : valeur manquante" ] \
+        || fail "value missing, $locale: '$(head -1 "$WORK/err")'"
     # The output file's refusal, and the cause of no terminal after its fixed text.
     LC_ALL=$locale run --z-start 0 --temperature 210 --speed 300 --output sub/
     expect "--output sub/, $locale" 1 "" \
@@ -101,6 +125,32 @@ for locale in fr_FR.UTF-8 fr_FR.ISO-8859-1; do
     LC_ALL=$locale run
     expect "no argument, $locale" 255 "GetStdHandle error: pas de terminal sur la sortie standard" \
         "GetStdHandle error: pas de terminal sur la sortie standard"
+done
+
+# A path repeated in a message cannot act on the terminal: in UTF-8 the "\xc3\x9b"
+# of a path is the letter it encodes, in any other encoding 0x9b is the 8-bit
+# CSI, escaped there as every byte 0x80 to 0x9f is.
+for locale in C.UTF-8 C fr_FR.ISO-8859-1; do
+    [ "$(LC_ALL=$locale locale charmap 2> /dev/null)" != ANSI_X3.4-1968 ] || [ "$locale" = C ] \
+        || { echo "SKIP: no $locale locale"; continue; }
+    LC_ALL=$locale run --z-start 0 --temperature 210 --speed 300 --output $'/x\xc3\x9b31m/y'
+    [ "$(cat "$WORK/code")" = 1 ] || fail "0x9b in a path, $locale: exit code $(cat "$WORK/code")"
+    case $locale in
+        *UTF-8) shown=$'/x\xc3\x9b31m/y' ;;
+        *) shown=$'/x\xc3''\x9b31m/y' ;;
+    esac
+    grep -qF -- "$shown" "$WORK/err" || fail "0x9b in a path, $locale: '$(cat -v "$WORK/err")'"
+    [ "$locale" = C.UTF-8 ] || ! LC_ALL=C grep -q $'[\x80-\x9f]' "$WORK/err" \
+        || fail "0x9b in a path, $locale: a C1 byte reached the terminal"
+done
+
+# Standard output that takes nothing is a failure, said on standard error.
+for argument in --help --version; do
+    (cd "$WORK/run" && setsid "$VISOR" $argument < /dev/null > /dev/full 2> "$WORK/err")
+    code=$?
+    [ "$code" = 1 ] || fail "$argument into /dev/full: exit code $code"
+    [ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
+        || fail "$argument into /dev/full: '$(cat "$WORK/err")'"
 done
 
 # Without arguments nothing changes: no terminal is no terminal, and the

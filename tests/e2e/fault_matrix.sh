@@ -218,6 +218,10 @@ check_not_a_terminal "TERM unknown" "export TERM=no-such-terminal;" "" "" \
     'the terminal type "no-such-terminal" is unknown'
 check_not_a_terminal "TERM dumb" "export TERM=dumb;" "" "" \
     'the terminal type "dumb" cannot move the cursor'
+# TERM is repeated with its controls escaped: the window's title stays.
+check_not_a_terminal "TERM with controls" 'export TERM="$(printf "\033]2;pwned\007")";' "" "" \
+    'the terminal type "\e]2;pwned\x07" is unknown'
+[ "$(tmx display-message -p -t t '#{pane_title}')" != pwned ] || fail "TERM with controls: title"
 
 # Without any terminal at all, as CI runs: on both outputs.
 ( cd "$RUN" && "$VISOR" < /dev/null > "$WORK/out.txt" 2> "$WORK/err.txt" )

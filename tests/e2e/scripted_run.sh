@@ -87,6 +87,15 @@ code=$?
 [ "$code" = 1 ] || fail "--output - into /dev/full: exit code $code"
 [ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
     || fail "--output - into /dev/full: '$(cat "$WORK/err")'"
+# The result lines that standard output does not take: a failure as well, the
+# file written kept in place.
+(cd "$RUN" && "$VISOR" $VALUES --output e.g > /dev/full 2> "$WORK/err")
+code=$?
+[ "$code" = 1 ] || fail "result into /dev/full: exit code $code"
+[ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
+    || fail "result into /dev/full: '$(cat "$WORK/err")'"
+cmp <(tail -n +2 "$RUN/e.g") <(tail -n +2 "$WORK/screen.g") || fail "result into /dev/full: file"
+rm "$RUN/e.g"
 
 # A path ending in a slash names a folder: refused at once, nothing in it touched.
 mkdir "$WORK/sub"

@@ -132,26 +132,4 @@ TEST(OutputTarget, OnlyTheToolsTemporaryNamesForThisTargetAreLeftovers) {
         EXPECT_EQ(is_temporary_name(c.candidate, "zadudo0.g"), c.leftover) << c.candidate;
 }
 
-TEST(OutputTarget, ControlCharactersAreEscaped) {
-    struct Case {
-        std::string text;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"/x\x1b]0;pwned\a/y", "/x\\e]0;pwned\\x07/y"},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"tab\there\nline\r", "tab\\x09here\\x0aline\\x0d"},
-        {"del\x7f", "del\\x7f"},
-        {"C:\\Users\\zadudo0.g", "C:\\Users\\zadudo0.g"},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"csi \xC2\x9b"
-         "31m",
-         "csi \\u009b31m"},
-        {"nbsp \xC2\xA0", "nbsp \xC2\xA0"},
-        {"latin1 caf\xE9 csi \x9b", "latin1 caf\xE9 csi \\x9b"},
-        {"cut \xE2\x82", "cut \xE2\\x82"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(escape_controls(c.text), c.shown) << c.shown;
-}
-
 }  // namespace

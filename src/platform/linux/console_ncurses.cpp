@@ -43,6 +43,7 @@
 #include "platform/linux/terminfo_keys.h"
 #include "platform/messages.h"
 #include "platform/size_notice.h"
+#include "platform/terminal_text.h"
 #include "platform/termination.h"
 
 namespace {
@@ -173,7 +174,8 @@ bool TerminalConsole::open(std::string& why) {
         why = message_text(tr("TERM is not set"));
         return false;
     }
-    const std::string term_name = term;
+    // Repeated in the refusals below: escaped, as it may hold any bytes.
+    const std::string term_name = escape_controls(term);
     why = message_text(tr("the terminal cannot be set up"));
 
     std::setlocale(LC_ALL, "");

@@ -42,6 +42,10 @@ std::string terminal_text(std::string_view latin1) {
     return out;
 }
 
+TextEncoding terminal_encoding() {
+    return writes_utf8() ? TextEncoding::UTF8 : TextEncoding::OTHER;
+}
+
 void put_terminal_text(const std::string& text, std::FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }

@@ -27,3 +27,8 @@ void put_terminal_text(const std::string& text, std::FILE* stream) {
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
+
+// The text the tool repeats is UTF-8 here, the system's names made so.
+TextEncoding terminal_encoding() {
+    return TextEncoding::UTF8;
+}

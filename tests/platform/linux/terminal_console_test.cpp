@@ -141,6 +141,9 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
         {TERMINAL, TERMINAL, "no-such-terminal",
          "the terminal type \"no-such-terminal\" is unknown", true},
         {TERMINAL, TERMINAL, "dumb", "the terminal type \"dumb\" cannot move the cursor", true},
+        // Repeated with its controls escaped: the refusal cannot retitle the window.
+        {TERMINAL, TERMINAL, "\x1b]0;pwned\a\x1b[2J",
+         "the terminal type \"\\e]0;pwned\\x07\\e[2J\" is unknown", true},
     };
     const PseudoTerminal pty;
     const int terminal = pty.terminal;
