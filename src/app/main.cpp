@@ -62,6 +62,7 @@ int exit_code_after_output(int exit_code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     choose_message_language();
     // The terminal's encoding, for the accents of every message from here on.
     std::setlocale(LC_CTYPE, "");

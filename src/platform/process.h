@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+// Takes the standard descriptors that the program was started without (closed
+// with ">&-"), each by a handle that can be neither read nor written, so that
+// no file the program opens takes their place: the result lines meant for
+// standard output would otherwise go into it. Writes to them then fail, and
+// are said to fail, as to a closed descriptor.
+void hold_standard_descriptors();
+
 // Flushes standard output and ends the process at once with `exit_code`,
 // whatever other threads are doing. On a failure (a code other than 0) in a
 // console window that closes with the process (on Windows, one the program

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -5,6 +6,16 @@
 #include <cstdio>
 
 #include "platform/process.h"
+
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open returns the lowest free descriptor: this one. O_PATH can be
+        // neither read nor written, so every use fails with EBADF as before.
+        const int held = open("/", O_PATH | O_CLOEXEC);
+        if (held != fd && held >= 0) close(held);
+    }
+}
 
 void end_process(int exit_code) {
     std::fflush(stdout);

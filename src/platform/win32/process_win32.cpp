@@ -42,6 +42,10 @@ void wait_for_key_press() {
 
 }  // namespace
 
+// The program's files are handles of their own, never the C library's
+// descriptors 0 to 2: nothing can take standard output's place.
+void hold_standard_descriptors() {}
+
 void end_process(int exit_code) {
     std::fflush(stdout);
     std::fflush(stderr);
