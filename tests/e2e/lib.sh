@@ -20,6 +20,7 @@ end_terminal() {
     rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
 }
 TARGET_READER=""
+TARGET_PACE=0
 cleanup() {
     [ -n "$TARGET_READER" ] && kill "$TARGET_READER" 2>/dev/null
     end_terminal
@@ -146,13 +147,25 @@ write_old_file() { echo "previous good file" > "$RUN/zadudo0.g"; }
 
 # A run that ends once it has shown what a test looks at, instead of writing
 # the whole object: zadudo0.g is a FIFO, which the program writes straight
-# into, and its reader keeps the first $1 lines in $WORK/passed, then reads no
-# more, so that the program waits with its screen up, until pass_lines lets
-# more through or end_held_target closes the FIFO.
-held_target() {
+# into, and its reader keeps the lines it takes in $WORK/passed.
+# held_target LINES: the reader takes the first LINES lines, then no more, so
+# that the program waits with its screen up, until pass_lines lets more through.
+# The program's one thread that writes also draws the screen: held, it does not
+# redraw the screen for a resize until it writes again.
+# paced_target LINES: the reader takes LINES lines every 50 ms or more, so that
+# the program keeps writing, slowly, and its screen follows what happens.
+# end_held_target closes the FIFO.
+held_target() { start_target_reader "$1" 0; }
+paced_target() { start_target_reader 0 "$1"; }
+start_target_reader() {
     mkfifo "$RUN/zadudo0.g" "$WORK/control"
-    awk -v limit="$1" -v out="$WORK/passed" -v control="$WORK/control" '
+    awk -v limit="$1" -v pace="$2" -v out="$WORK/passed" -v control="$WORK/control" \
+        -v stop="$WORK/stop" '
         { print > out }
+        pace > 0 && NR % pace == 0 {
+            fflush(out)
+            if (system("sleep 0.05; test ! -e " stop) != 0) exit
+        }
         NR == limit {
             fflush(out)
             if ((getline more < control) <= 0 || more <= 0) exit
@@ -160,6 +173,7 @@ held_target() {
             limit += more
         }' < "$RUN/zadudo0.g" &
     TARGET_READER=$!
+    TARGET_PACE=$2
 }
 
 # Lets $1 more lines through the held target once it has passed those before
@@ -183,7 +197,7 @@ wait_passed() {
 # program ends at once as a run that could not write, with exit code 1 and the
 # cause on the restored terminal.
 end_held_target() {
-    pass_lines 0
+    if [ "$TARGET_PACE" = 0 ]; then pass_lines 0; else : > "$WORK/stop"; fi
     wait "$TARGET_READER"
     TARGET_READER=""
     local code

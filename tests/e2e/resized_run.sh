@@ -1,12 +1,11 @@
 # The terminal resized while typing and during a run: a notice while too small,
-# the whole screen again once large enough, nothing lost. The run is held a
-# few marks in while it is resized, let on a little, then ended.
+# the whole screen again once large enough, nothing lost. The run goes slowly,
+# into a FIFO read at a set pace, and is ended past its tenth mark of 80.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Lines of a run past its fifth mark of 80, and past its tenth.
-FIVE_MARKS=240000
-TEN_MARKS=480000
-held_target "$FIVE_MARKS"
+TEN_MARKS=480000  # lines
+# At most 50,000 lines a second: a tenth of the object in 10 s or more.
+paced_target 2500
 start_visor 130 30
 wait_for "Entrez valeur calibrage plateau"
 type_keys 0 Enter
@@ -37,12 +36,11 @@ check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
 # The run goes on where it was: the bar drawn whole at the new size, and the
 # lines written across the resizes those of the reference, none lost.
-pass_lines $((TEN_MARKS - FIVE_MARKS))
 wait_passed "$TEN_MARKS"
 wait_for "|==========" 60
 screen_row 14 | grep -Eq '^ .  Progression:      \|=+ +[0-9]+ %' || fail "progress bar: $(screen_row 14)"
 "$GCODE_DUMP" "$WORK/reference.g" 0 210 300
-cmp <(tail -n +2 "$WORK/passed") <(sed -n "2,${TEN_MARKS}p" "$WORK/reference.g") \
+cmp <(sed -n "2,${TEN_MARKS}p" "$WORK/passed") <(sed -n "2,${TEN_MARKS}p" "$WORK/reference.g") \
     || fail "the lines written across the resizes differ from the reference"
 end_held_target
 # A terminal that reports a size of 0 x 0 has no known size: the screen is
