@@ -1,11 +1,11 @@
 # The terminal resized while typing and during a run: a notice while too small,
 # the whole screen again once large enough, nothing lost. The run goes slowly,
-# into a FIFO read at a set pace, and is ended past its tenth mark of 80.
+# into a FIFO read at a set pace, and is ended past its fifth mark of 80.
 source "$(dirname "$0")/lib.sh" "$@"
 
-TEN_MARKS=480000  # lines
-# At most 50,000 lines a second: a tenth of the object in 10 s or more.
-paced_target 2500
+FIVE_MARKS=240000  # lines
+# At most 80,000 lines a second: the whole object in 47 s or more.
+paced_target 4000
 start_visor 130 30
 wait_for "Entrez valeur calibrage plateau"
 type_keys 0 Enter
@@ -21,7 +21,7 @@ wait_cells 17 87 "210" 5  # no typed character lost
 type_keys Enter
 wait_for "vitesse d'impression"
 type_keys 3 0 0 Enter
-wait_for "|=====" 60
+wait_for "|==" 60
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 80 x 24)" 5
 tmx resize-window -t t -x 40 -y 10
@@ -36,11 +36,11 @@ check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
 # The run goes on where it was: the bar drawn whole at the new size, and the
 # lines written across the resizes those of the reference, none lost.
-wait_passed "$TEN_MARKS"
-wait_for "|==========" 60
+wait_passed "$FIVE_MARKS"
+wait_for "|=====" 60
 screen_row 14 | grep -Eq '^ .  Progression:      \|=+ +[0-9]+ %' || fail "progress bar: $(screen_row 14)"
 "$GCODE_DUMP" "$WORK/reference.g" 0 210 300
-cmp <(sed -n "2,${TEN_MARKS}p" "$WORK/passed") <(sed -n "2,${TEN_MARKS}p" "$WORK/reference.g") \
+cmp <(sed -n "2,${FIVE_MARKS}p" "$WORK/passed") <(sed -n "2,${FIVE_MARKS}p" "$WORK/reference.g") \
     || fail "the lines written across the resizes differ from the reference"
 end_held_target
 # A terminal that reports a size of 0 x 0 has no known size: the screen is

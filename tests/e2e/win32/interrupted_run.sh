@@ -22,7 +22,7 @@ expect_interrupted() {
 echo "previous good file" > "$RUN/zadudo0.g"
 start_program
 type_entries 0 210 300
-wait_for "|=" 120 1  # generating, a mark in
+wait_for "|=====" 120 1  # generating, several marks in
 # The file being written is a temporary beside zadudo0.g, which Ctrl+C removes;
 # the lock file beside it goes with the process.
 [ "$(find "$RUN" -mindepth 1 -name '.zadudo0.g.visor-tmp-*' | wc -l)" = 1 ] || fail "mid-run: no temporary file: $(ls -A "$RUN")"
