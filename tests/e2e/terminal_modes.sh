@@ -40,6 +40,7 @@ type_keys 2 1 0 Enter
 wait_for "vitesse d'impression"
 type_keys 3 0 0 Enter
 wait_for "|=====" 60
+wait_passed "$FIVE_MARKS"  # held there
 type_keys C-s  # XOFF: with flow control on, the output and the run would stop here
 pass_lines $((TWELVE_MARKS - FIVE_MARKS))
 wait_for "|============" 60
