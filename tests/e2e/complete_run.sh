@@ -1,10 +1,18 @@
 # A whole run as an operator does it: three values, the completion line, a key.
+# The window is made too small during the run, then large enough again: the
+# screen comes back whole, the bar goes on to its end, and the file is still
+# the whole object, byte for byte.
 source "$(dirname "$0")/lib.sh" "$@"
 
 write_old_file
 # The locale from LANG alone: a UTF-8 one, whose é and è the program draws.
 start_visor 130 30 "unset LC_ALL LC_CTYPE; export LANG=C.UTF-8;"
 type_entries 0 210 300
+wait_for "|=====" 60
+tmx resize-window -t t -x 80 -y 24
+wait_for "Agrandissez la fenêtre" 5
+tmx resize-window -t t -x 125 -y 26
+wait_gone "Agrandissez" 5
 wait_for "Fichier créé" 180
 
 # The screen against the layout (columns count characters).

@@ -9,7 +9,9 @@ interrupt_mid_run() {
     write_old_file
     start_visor 130 30
     type_entries 0 210 300
-    wait_for "|=====" 60  # generating, several marks in
+    # Writing: a mark in, the temporary file beside the previous one.
+    wait_for "|=" 60
+    ls -A "$RUN" | grep -q '^\.zadudo0\.g\.visor-tmp-' || fail "$how: no temporary file mid-run"
     if [ "${how:0:2}" = C- ]; then
         type_keys "$how"
     else

@@ -19,7 +19,13 @@ end_terminal() {
     tmx kill-server 2>/dev/null
     rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
 }
-cleanup() { end_terminal; rm -rf "$WORK"; }
+TARGET_READER=""
+TARGET_PACE=0
+cleanup() {
+    [ -n "$TARGET_READER" ] && kill "$TARGET_READER" 2>/dev/null
+    end_terminal
+    rm -rf "$WORK"
+}
 trap cleanup EXIT
 
 fail() {
@@ -139,3 +145,64 @@ expect_old_file() {
 }
 
 write_old_file() { echo "previous good file" > "$RUN/zadudo0.g"; }
+
+# A run that ends once it has shown what a test looks at, instead of writing
+# the whole object: zadudo0.g is a FIFO, which the program writes straight
+# into, and its reader keeps the lines it takes in $WORK/passed.
+# held_target LINES: the reader takes the first LINES lines, then no more, so
+# that the program waits with its screen up, until pass_lines lets more through.
+# The program's one thread that writes also draws the screen: held, it does not
+# redraw the screen for a resize until it writes again.
+# paced_target LINES: the reader takes LINES lines every 50 ms or more, so that
+# the program keeps writing, slowly, and its screen follows what happens.
+# end_held_target closes the FIFO.
+held_target() { start_target_reader "$1" 0; }
+paced_target() { start_target_reader 0 "$1"; }
+start_target_reader() {
+    mkfifo "$RUN/zadudo0.g" "$WORK/control"
+    awk -v limit="$1" -v pace="$2" -v out="$WORK/passed" -v control="$WORK/control" \
+        -v stop="$WORK/stop" '
+        { print > out }
+        pace > 0 && NR % pace == 0 {
+            fflush(out)
+            if (system("sleep 0.05; test ! -e " stop) != 0) exit
+        }
+        NR == limit {
+            fflush(out)
+            if ((getline more < control) <= 0 || more <= 0) exit
+            close(control)
+            limit += more
+        }' < "$RUN/zadudo0.g" &
+    TARGET_READER=$!
+    TARGET_PACE=$2
+}
+
+# Lets $1 more lines through the held target once it has passed those before
+# (0: closes it). Fails when the reader does not take the order within 120s.
+pass_lines() {
+    timeout 120 bash -c 'echo "$1" > "$2"' pass_lines "$1" "$WORK/control" \
+        || fail "the reader of the FIFO did not get to its next order"
+}
+
+# Waits up to $2 seconds (default 60) until the held target has passed $1 lines.
+wait_passed() {
+    local count=$1 limit=${2:-60} i
+    for ((i = 0; i < limit * 10; i++)); do
+        [ "$({ wc -l < "$WORK/passed"; } 2>/dev/null || echo 0)" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    fail "the FIFO passed fewer than $count lines in ${limit}s"
+}
+
+# Closes the held target: the program's next write finds no reader, and the
+# program ends at once as a run that could not write, with exit code 1 and the
+# cause on the restored terminal.
+end_held_target() {
+    if [ "$TARGET_PACE" = 0 ]; then pass_lines 0; else : > "$WORK/stop"; fi
+    wait "$TARGET_READER"
+    TARGET_READER=""
+    local code
+    code=$(wait_exit 60)
+    [ "$code" = 1 ] || fail "once the FIFO's reader went away: exit code $code"
+    wait_for "Cannot write zadudo0.g: Broken pipe" 5
+}

@@ -1,7 +1,11 @@
 # The terminal resized while typing and during a run: a notice while too small,
-# the whole screen again once large enough, nothing lost.
+# the whole screen again once large enough, nothing lost. The run goes slowly,
+# into a FIFO read at a set pace, and is ended past its fifth mark of 80.
 source "$(dirname "$0")/lib.sh" "$@"
 
+FIVE_MARKS=240000  # lines
+# At most 80,000 lines a second: the whole object in 47 s or more.
+paced_target 4000
 start_visor 130 30
 wait_for "Entrez valeur calibrage plateau"
 # Three values typed while the notice hides the form type nothing: no run
@@ -32,7 +36,7 @@ check_cells 17 87 "2 "
 type_keys 1 0 Enter 3 0 0 Enter
 wait_cells 17 87 "210" 5  # no typed character lost
 wait_cells 18 79 "300" 5
-wait_for "|=====" 60
+wait_for "|==" 60
 tmx resize-window -t t -x 80 -y 24
 wait_for "Agrandissez la fenêtre : 119 x 22 au minimum (actuellement 80 x 24)" 5
 tmx resize-window -t t -x 40 -y 10
@@ -45,13 +49,15 @@ screen_text | grep -qF "119" && fail "a notice stayed"
 check_cells 4 35 "Tolvarinecraft - Impression 3d norva zozezu"
 check_cells 11 4 "Objet 3d:         visière avec trous pour carreaux"
 check_cells 17 4 "Entrez valeur température chauffe (dépend du filament comprise entre 170 et 270):  210"
-wait_for "Fichier créé" 180
-check_cells 14 4 "Progression:      |$(printf '=%.0s' $(seq 80))|"
-type_keys x
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+# The run goes on where it was: the bar drawn whole at the new size, and the
+# lines written across the resizes those of the reference, none lost.
+wait_passed "$FIVE_MARKS"
+wait_for "|=====" 60
+screen_row 14 | grep -Eq '^ .  Progression:      \|=+ +[0-9]+ %' || fail "progress bar: $(screen_row 14)"
 "$GCODE_DUMP" "$WORK/reference.g" 0 210 300
-cmp <(tail -n +2 "$RUN/zadudo0.g") <(tail -n +2 "$WORK/reference.g") || fail "file differs from the reference"
+cmp <(sed -n "2,${FIVE_MARKS}p" "$WORK/passed") <(sed -n "2,${FIVE_MARKS}p" "$WORK/reference.g") \
+    || fail "the lines written across the resizes differ from the reference"
+end_held_target
 # A terminal that reports a size of 0 x 0 has no known size: the screen is
 # drawn whole without a notice of a made-up size, and the first real size that
 # comes is followed.

@@ -1,21 +1,14 @@
 # Scripted runs: the values as arguments, no screen. The file is the one the
-# screen writes for the same texts; --output names it; --output - streams it;
-# the progress line shows on a terminal only; an interrupt leaves nothing.
+# screen writes for the same texts (the reference's, as the complete run shows
+# of the screen's); --output names it; --output - streams it; the progress line
+# shows on a terminal only; an interrupt leaves nothing.
 source "$(dirname "$0")/lib.sh" "$@"
 
 VALUES="--z-start 0 --temperature 210 --speed 300"
 SUMMARY_FILAMENT="Filament:         44,21 m (environ 132 g de PLA 1,75 mm)"
 SUMMARY_DURATION="Durée minimale:   21 h 52 min à F300 (sans accélérations)"
 
-# The screen's run, for the reference file and its time.
-start_visor 130 30
-started=$(date +%s.%N)
-type_entries 0 210 300
-wait_for "Fichier créé" 180
-screen_seconds=$(echo "$(date +%s.%N) - $started" | bc)
-type_keys x
-[ "$(wait_exit)" = 0 ] || fail "screen run: exit code"
-mv "$RUN/zadudo0.g" "$WORK/screen.g"
+"$GCODE_DUMP" "$WORK/expected.g" 0 210 300
 
 # A scripted run in a terminal, into a folder with a space and an accent: the
 # progress line on standard error while it runs, gone at the end; the result
@@ -35,8 +28,8 @@ screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "summary: $SUMMARY_FILAMENT"
 screen_text | grep -qxF "$SUMMARY_DURATION" || fail "summary: $SUMMARY_DURATION"
 [ -z "$(ls -A "$RUN")" ] || fail "left in the current folder: $(ls -A "$RUN")"
 [ "$(ls -A "$OUT_DIR")" = v.g ] || fail "left beside the file: $(ls -A "$OUT_DIR")"
-cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/screen.g") || fail "file differs from the screen's"
-echo "times: screen ${screen_seconds}s, scripted ${scripted_seconds}s"
+cmp <(tail -n +2 "$OUT_DIR/v.g") <(tail -n +2 "$WORK/expected.g") || fail "file differs from the screen's"
+echo "time: scripted ${scripted_seconds}s"
 
 # --quiet: no progress line on the terminal at any time of the run (it would
 # be there all along, redrawn in place). The run goes into a FIFO, which is
@@ -55,7 +48,7 @@ done
 [ "$(cat "$WORK/exit")" = 0 ] || { : > "$WORK/pipe/p"; fail "--quiet: exit code $(cat "$WORK/exit")"; }
 wait "$reader"
 screen_text | grep -qxF "$SUMMARY_FILAMENT" || fail "--quiet: no summary"
-[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/fifo.sum")" ] || fail "FIFO: G-code differs"
+[ "$(tail -n +2 "$WORK/expected.g" | sha256sum)" = "$(cat "$WORK/fifo.sum")" ] || fail "FIFO: G-code differs"
 [ -p "$WORK/pipe/p" ] && [ "$(ls -A "$WORK/pipe")" = p ] || fail "FIFO: left $(ls -lA "$WORK/pipe")"
 screen_text | grep -qF "$WORK/pipe/p is a FIFO: the G-code went straight into it," \
     || fail "FIFO: the result does not say so"
@@ -78,7 +71,7 @@ rm "$RUN/zadudo0.g" "$RUN/zadudo0.g.lock" "$RUN/.lock"
 # nothing written in the folder.
 (cd "$RUN" && "$VISOR" $VALUES --output - 2> "$WORK/err" | tail -n +2 | sha256sum > "$WORK/stream.sum")
 [ "${PIPESTATUS[0]}" = 0 ] || fail "--output -: exit code"
-[ "$(tail -n +2 "$WORK/screen.g" | sha256sum)" = "$(cat "$WORK/stream.sum")" ] || fail "stream differs"
+[ "$(tail -n +2 "$WORK/expected.g" | sha256sum)" = "$(cat "$WORK/stream.sum")" ] || fail "stream differs"
 grep -qxF "$SUMMARY_FILAMENT" "$WORK/err" || fail "--output -: no summary on standard error"
 [ -z "$(ls -A "$RUN")" ] || fail "--output -: left $(ls -A "$RUN")"
 # Standard output full: said with the cause.

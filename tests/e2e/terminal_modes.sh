@@ -2,11 +2,15 @@
 # comes back at the end and while the run is stopped by Ctrl+Z, Ctrl+S does not
 # stop the run, and after a stop and a continue (the shell having put its own
 # modes back meanwhile) the tool's modes and its whole screen are there again.
+# The run is held a few marks in, and ended once it has gone on past Ctrl+S.
 source "$(dirname "$0")/lib.sh" "$@"
 
 pane_title() { tmx display -p -t t '#{pane_title}'; }
 
-write_old_file
+# Lines of a run at its fifth and twelfth marks of 80, and a few more.
+FIVE_MARKS=240000
+TWELVE_MARKS=570000
+held_target "$FIVE_MARKS"
 start_visor 130 30 "printf '\\033]0;operator title\\007';"
 wait_for "Entrez valeur calibrage plateau"
 [ "$(pane_title)" = "Tolvarinecraft | Norva" ] || fail "title while running: $(pane_title)"
@@ -36,11 +40,11 @@ type_keys 2 1 0 Enter
 wait_for "vitesse d'impression"
 type_keys 3 0 0 Enter
 wait_for "|=====" 60
+wait_passed "$FIVE_MARKS"  # held there
 type_keys C-s  # XOFF: with flow control on, the output and the run would stop here
-wait_for "Fichier créé" 180
-type_keys x
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+pass_lines $((TWELVE_MARKS - FIVE_MARKS))
+wait_for "|============" 60
+end_held_target
 expect_terminal_restored
 expect_no_temporary
 for ((i = 0; i < 20; i++)); do [ "$(pane_title)" = "operator title" ] && break; sleep 0.1; done

@@ -229,6 +229,40 @@ struct SwitchedSink : LineSink {
     LineSink* to = nullptr;
 };
 
+bool same_front(const VisorPathSet& a, const VisorPathSet& b) {
+    return std::memcmp(a.front_left.points.data(), b.front_left.points.data(),
+                       701 * sizeof(Point)) == 0 &&
+           std::memcmp(a.front_right.points.data(), b.front_right.points.data(),
+                       701 * sizeof(Point)) == 0;
+}
+
+// The band cycles of the front band stages, as their lines pass: each cycle
+// ends with two lifts of four "G1 Z" lines, the band's only Z lines, so that
+// after every eighth the cycle has made all its shifts of the front paths,
+// which must have come back bit for bit as they were before the section.
+class BandCycleWatch : public LineSink {
+public:
+    BandCycleWatch(LineSink& to, const VisorPathSet& paths)
+        : to_(to), paths_(paths), built_(paths) {}
+    void send_line(const char* text, size_t length) override {
+        to_.send_line(text, length);
+        if (!in_band || length < 4 || std::memcmp(text, "G1 Z", 4) != 0) return;
+        if (++z_lines_ % 8 != 0) return;
+        ++cycles;
+        if (!same_front(paths_, built_) && moved++ == 0) first_moved = cycles;
+    }
+    bool in_band = false;  // in stage 1, 11 or 12
+    int cycles = 0;        // band cycles ended
+    int moved = 0;         // of which the front paths had not come back
+    int first_moved = 0;   // the first of those, counted from 1
+
+private:
+    LineSink& to_;
+    const VisorPathSet& paths_;
+    const VisorPathSet built_;
+    long z_lines_ = 0;
+};
+
 // The whole second section after the first, with z_start 0 and speed 300,
 // written stage by stage as print_second_section() does: once per test
 // process, for every check that reads all of it.
@@ -238,6 +272,9 @@ struct SectionPass {
     std::string stage_last_z[SECOND_SECTION_STAGES];
     float final_e = 0.0f;
     float final_z = 0.0f;
+    int band_cycles = 0;
+    int band_cycles_moved = 0;
+    int first_band_cycle_moved = 0;
 };
 
 const SectionPass& section_pass() {
@@ -249,16 +286,21 @@ const SectionPass& section_pass() {
         VisorPathSet paths;
         build_path_set(paths);
         print_first_section(emitter, paths);
-        sink.to = &made.reader;
+        BandCycleWatch watch(made.reader, paths);
+        sink.to = &watch;
         for (int stage = 1; stage <= SECOND_SECTION_STAGES; ++stage) {
             const size_t before = made.reader.lines;
             made.reader.stage_last_z.clear();
+            watch.in_band = stage == 1 || stage == 11 || stage == 12;
             print_second_section_stage(stage, emitter, paths);
             made.stage_lines[stage - 1] = made.reader.lines - before;
             made.stage_last_z[stage - 1] = made.reader.stage_last_z;
         }
         made.final_e = emitter.extrusion_e();
         made.final_z = emitter.current_z();
+        made.band_cycles = watch.cycles;
+        made.band_cycles_moved = watch.moved;
+        made.first_band_cycle_moved = watch.first_moved;
         return made;
     }();
     return pass;
@@ -320,24 +362,12 @@ TEST_F(SecondSection, TravelsThroughZeroAndTheLongestZRun) {
 }
 
 TEST_F(SecondSection, FrontPathsComeBackBitForBitAfterEveryBandCycle) {
+    // Stage 1: 8 cycles of 1.0 with the side passes; stage 11: 5 of 0.76 with
+    // them; stage 12: 203 of 0.76 without.
+    const SectionPass& pass = section_pass();
+    EXPECT_EQ(pass.band_cycles, 8 + 5 + 203);
+    EXPECT_EQ(pass.band_cycles_moved, 0) << "first at cycle " << pass.first_band_cycle_moved;
     const VisorPathSet built = p.paths;
-    auto same_as_built = [&] {
-        return std::memcmp(p.paths.front_left.points.data(), built.front_left.points.data(),
-                           701 * sizeof(Point)) == 0 &&
-               std::memcmp(p.paths.front_right.points.data(), built.front_right.points.data(),
-                           701 * sizeof(Point)) == 0;
-    };
-    const struct {
-        float a;
-        bool walls;
-        int cycles;
-    } uses[] = {{1.0f, true, 8}, {0.76f, true, 5}, {0.76f, false, 203}};
-    for (const auto& use : uses) {
-        for (int i = 0; i < use.cycles; ++i) {
-            band_cycle(p.emitter, p.paths, use.a, use.walls);
-            ASSERT_TRUE(same_as_built()) << use.a << " cycle " << i;
-        }
-    }
     // Each pass of 0.76 moves every front point by exactly the same amount.
     p.paths.front_left.shift_y(0.76f);
     for (size_t i = 0; i < 701; ++i) {

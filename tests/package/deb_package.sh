@@ -1,12 +1,11 @@
-# The Debian package as the README makes it (tools/package.sh): its control
-# fields, its files, the tool, its documents and manual pages as installed,
-# unpacked into a scratch folder (nothing is installed on this system), and
-# lintian's verdict; and no package at all without the tools that find its
-# dependencies.
+# The Debian package as the README makes it (tools/package.sh), from the tool
+# this build has made and tested: its control fields, its files, the tool, its
+# documents and manual pages as installed, unpacked into a scratch folder
+# (nothing is installed on this system), and lintian's verdict; and no package
+# at all without the tools that find its dependencies.
 # Usage: deb_package.sh BUILD_DIR VERSION SOURCE_DIR
-# The recipe builds in BUILD_DIR/package_recipe, kept from one run to the next.
 set -u
-BUILD=$(readlink -f "$1")/package_recipe
+BUILD=$(readlink -f "$1")
 VERSION=$2
 SOURCE=$(readlink -f "$3")
 WORK=$(mktemp -d /tmp/visor_package_XXXXXX)
@@ -17,13 +16,21 @@ fail() {
     exit 1
 }
 
-deb=$(bash "$SOURCE/tools/package.sh" "$BUILD" 2> "$WORK/recipe.log") ||
+# The package of this build's tool, made in a folder of its own: nothing but
+# the package there.
+OUT="$WORK/package"
+deb=$(bash "$SOURCE/tools/package.sh" --from "$BUILD" "$OUT" 2> "$WORK/recipe.log") ||
     { cat "$WORK/recipe.log"; fail "tools/package.sh"; }
-[ "$deb" = "$BUILD/visor_${VERSION}_$(dpkg --print-architecture).deb" ] || fail "package: '$deb'"
+[ "$deb" = "$OUT/visor_${VERSION}_$(dpkg --print-architecture).deb" ] || fail "package: '$deb'"
 [ -f "$deb" ] || fail "no package $deb"
-# The recipe builds what the package holds, not the tests or the benchmarks.
+[ ! -e "$OUT/CMakeCache.txt" ] || fail "tools/package.sh --from configured a build in $OUT"
+# The recipe's own build, with the package preset, makes what the package
+# holds, not the tests or the benchmarks: configured only, the tool being
+# this build's.
+cmake --preset package -S "$SOURCE" -B "$WORK/recipe" > "$WORK/configure.log" 2>&1 ||
+    { cat "$WORK/configure.log"; fail "cmake --preset package"; }
 for part in tests bench; do
-    [ ! -e "$BUILD/$part" ] || fail "the package recipe built $part"
+    [ ! -e "$WORK/recipe/$part" ] || fail "the package recipe builds $part"
 done
 
 field() { dpkg-deb -f "$deb" "$1"; }
