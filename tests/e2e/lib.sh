@@ -92,6 +92,19 @@ wait_gone() {
     fail "waited ${limit}s for this to go: $text"
 }
 
+# Waits up to $3 seconds (default 20) for the terminal itself to have $1
+# columns and $2 rows: tmux applies a resize to the terminal in its own time, and
+# keys sent meanwhile reach the program before the resize does.
+wait_terminal_size() {
+    local columns=$1 rows=$2 limit=${3:-20} tty i
+    tty=$(tmx display-message -p -t t '#{pane_tty}')
+    for ((i = 0; i < limit * 10; i++)); do
+        [ "$(stty -F "$tty" size 2>/dev/null)" = "$rows $columns" ] && return 0
+        sleep 0.1
+    done
+    fail "waited ${limit}s for the terminal to be $columns x $rows"
+}
+
 # Waits for the program to end; prints its exit code.
 wait_exit() {
     local limit=${1:-20} i

@@ -12,6 +12,7 @@ wait_for "Entrez valeur calibrage plateau"
 # starts. The tool reads them at once; the pause lets it before the enlarging.
 for size in "20 5" "1 1"; do
     tmx resize-window -t t -x "${size% *}" -y "${size#* }"
+    wait_terminal_size "${size% *}" "${size#* }" 5
     wait_gone "Entrez valeur calibrage plateau" 5
     type_keys 0 Enter 2 1 0 Enter 3 0 0 Enter
     sleep 1
