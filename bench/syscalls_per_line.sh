@@ -34,16 +34,7 @@ strace -c -f -o "$work/linux.txt" "$linux_visor" "${VALUES[@]}" --output "$work/
 report linux "$work/linux.txt"
 
 if [ -n "$windows_visor" ] && [ -f "$windows_visor" ]; then
-    WINE=$(command -v wine64 || command -v wine)
-    WINESERVER=$(command -v wineserver)
-    prefix=${WINEPREFIX:-$root/build/windows/wine}
-    [ -f "$prefix/system.reg" ] || { echo "no wine prefix at $prefix: configure the windows preset first"; exit 1; }
-    export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all \
-        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-    wine_session() {
-        cmake -D ACTION="$1" -D WINE="$WINE" -D WINESERVER="$WINESERVER" \
-            -D LOG_DIR="$work/wine-logs" -P "$root/cmake/wine_session.cmake" > /dev/null
-    }
+    source "$root/bench/wine_env.sh" "${WINEPREFIX:-$root/build/windows/wine}" "$work/wine-logs"
     trap 'wine_session stop || true; cleanup' EXIT
     wine_session start
     # A first run starts what the session lacks, so that the traced run is the

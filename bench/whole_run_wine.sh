@@ -37,17 +37,9 @@ fi
 for f in "$PROGRAM" "$DRIVER" "$DUMP"; do [ -f "$f" ] || { echo "missing $f: build first"; exit 1; }; done
 export LC_ALL=C.UTF-8
 
-# The settings of the Windows tests (cmake/wine_tests.cmake).
-WINE=$(command -v wine64 || command -v wine)
-WINESERVER=$(command -v wineserver)
-export WINEPREFIX="$build/wine" WINEARCH=win64 WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-wine_session() {
-    cmake -D ACTION="$1" -D WINE="$WINE" -D WINESERVER="$WINESERVER" -D LOG_DIR="$work/wine-logs" \
-        -P "$root/cmake/wine_session.cmake" > /dev/null
-}
-
 work=$(mktemp -d /tmp/visor_bench_wine_XXXXXX)
+# The settings of the Windows tests, on the build's prefix.
+source "$root/bench/wine_env.sh" "$build/wine" "$work/wine-logs"
 socket="visor_bench_wine_$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
 end_terminal() {

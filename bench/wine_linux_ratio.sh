@@ -29,20 +29,10 @@ export LC_ALL=C.UTF-8
 LINES=3758388
 VALUES=(--z-start 0 --temperature 210 --speed 300 --quiet)
 
-# The settings of the Windows tests (cmake/wine_tests.cmake), on the windows
-# build's prefix unless WINEPREFIX names another.
-WINE=$(command -v wine64 || command -v wine)
-WINESERVER=$(command -v wineserver)
-prefix=${WINEPREFIX:-$root/build/windows/wine}
-[ -f "$prefix/system.reg" ] || { echo "no wine prefix at $prefix: configure the windows preset first"; exit 1; }
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-
 work=$(mktemp -d /tmp/visor_ratio_XXXXXX)
-wine_session() {
-    cmake -D ACTION="$1" -D WINE="$WINE" -D WINESERVER="$WINESERVER" -D LOG_DIR="$work/wine-logs" \
-        -P "$root/cmake/wine_session.cmake" > /dev/null
-}
+# The Windows tests' wine settings, on the windows build's prefix unless
+# WINEPREFIX names another.
+source "$root/bench/wine_env.sh" "${WINEPREFIX:-$root/build/windows/wine}" "$work/wine-logs"
 busy_pid=""
 stop_busy() {
     [ -z "$busy_pid" ] || kill -- "-$busy_pid" 2>/dev/null || true
