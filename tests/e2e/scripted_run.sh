@@ -87,14 +87,14 @@ code=$?
 [ "$code" = 1 ] || fail "result into /dev/full: exit code $code"
 [ "$(cat "$WORK/err")" = "Cannot write to standard output: No space left on device" ] \
     || fail "result into /dev/full: '$(cat "$WORK/err")'"
-cmp <(tail -n +2 "$RUN/e.g") <(tail -n +2 "$WORK/screen.g") || fail "result into /dev/full: file"
+cmp <(tail -n +2 "$RUN/e.g") <(tail -n +2 "$WORK/expected.g") || fail "result into /dev/full: file"
 rm "$RUN/e.g"
 # Standard output and error closed: the file made takes none of their places,
 # so no result line goes into it.
 (cd "$RUN" && "$VISOR" $VALUES --output e.g >&- 2>&-)
 code=$?
 [ "$code" = 1 ] || fail "standard output closed: exit code $code"
-cmp <(tail -n +2 "$RUN/e.g") <(tail -n +2 "$WORK/screen.g") || fail "standard output closed: file"
+cmp <(tail -n +2 "$RUN/e.g") <(tail -n +2 "$WORK/expected.g") || fail "standard output closed: file"
 rm "$RUN/e.g"
 
 # A path ending in a slash names a folder: refused at once, nothing in it touched.
