@@ -59,7 +59,7 @@ if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
     # Open to all as /tmp is: some tests run part of themselves as another user.
     chmod 1777 "$tmp"
-    THREADED='ThreadPipe|SendLine|ReceiveLines|MainFlow'
+    THREADED='ThreadPipe|SendLine|ChannelSink|ReceiveLines|MainFlow'
     # The checks of whole objects write no file: on a tmpfs they would only
     # repeat the release stage's instructions.
     TMPDIR=$tmp ctest --preset release -L unit -LE whole_object
