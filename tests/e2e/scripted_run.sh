@@ -138,8 +138,11 @@ expect_old_file
 expect_no_temporary
 # A terminal narrower than the progress line, widened during the run: each
 # redraw fits the width of the moment, so none wraps into the scrollback; Ctrl+C
-# clears the line before the shell writes after it.
-start_visor 20 10 "" "" "$VALUES --output '$WORK/narrow.g'"
+# clears the line before the shell writes after it. The run goes into a FIFO
+# read at a set pace, so that it is still running at each width.
+rm -f "$RUN/zadudo0.g"
+paced_target 4000
+start_visor 20 10 "" "" "$VALUES"
 wait_for " % " 60
 # The waits let the line be redrawn a few times at each width.
 sleep 0.5
@@ -150,4 +153,5 @@ shown=$(tmx capture-pane -p -S - -t t | grep -c " % ")
 type_keys C-c
 [ "$(wait_exit)" = 130 ] || fail "Ctrl+C on the progress line: exit code $(cat "$WORK/exit")"
 ! screen_text | grep -q " % " || fail "the progress line left after Ctrl+C: $(screen_text)"
+wait "$TARGET_READER"
 echo "PASS scripted_run"
