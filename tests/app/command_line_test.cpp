@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/message_language.h"
+#include "support/redirected_text.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_P(RefusedValues, SayWhichOptionTheTextAndTheRule) {
     const Answer a = answer(parsed);
     EXPECT_EQ(a.exit_code, 2);
     EXPECT_EQ(a.out, "");
-    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), GetParam().problem);
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), redirected_text(GetParam().problem));
     EXPECT_EQ(a.err.substr(a.err.find('\n'), 8), "\n\nUsage:");
 }
 
@@ -518,7 +519,7 @@ TEST_F(AnswerCommandLine, UsageErrorNamesTheArgumentOnStandardErrorWithTheUsage)
     const Answer a = answer(command_of(CommandAction::USAGE_ERROR, "--vers\xC3\xAF"));
     EXPECT_EQ(a.exit_code, 2);
     EXPECT_EQ(a.out, "");
-    EXPECT_EQ(a.err, "visor: unknown argument: '--vers\xC3\xAF'\n\n" +
+    EXPECT_EQ(a.err, redirected_text("visor: unknown argument: '--vers\xC3\xAF'\n\n") +
                          answer(command_of(CommandAction::HELP, "")).out);
 }
 

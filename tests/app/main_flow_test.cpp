@@ -17,6 +17,7 @@
 #include "platform/termination.h"
 #include "support/death_trace.h"
 #include "support/message_language.h"
+#include "support/redirected_text.h"
 #include "support/screen_text.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -339,18 +340,16 @@ TEST_F(MainFlow, AnInterruptAtTheFinalWaitEndsItAsAKeyDoes) {
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
     const std::string text = trace.read();
-    const std::string label = terminal_text(WRITTEN_LABEL);
-    const std::string summary =
+    const std::string label = redirected_text(terminal_text(WRITTEN_LABEL));
+    const std::string summary = redirected_text(
         "zadudo0.g\n" + terminal_text("Filament:         44,21 m (environ 132 g de PLA 1,75 mm)") +
         "\n" +
-        terminal_text(
-            "Dur\xE9"
-            "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
+        terminal_text("Dur\xE9"
+                      "e minimale:   21 h 52 min \xE0 F300 (sans acc\xE9l\xE9rations)") +
         "\n" +
-        terminal_text(
-            "Emprise:          X -90 \xE0 93,8 ; Y -96,4 \xE0 74 ; Z 0 \xE0 194,1 "
-            "(origine au centre du plateau)") +
-        "\n";
+        terminal_text("Emprise:          X -90 \xE0 93,8 ; Y -96,4 \xE0 74 ; Z 0 \xE0 194,1 "
+                      "(origine au centre du plateau)") +
+        "\n");
     EXPECT_EQ(text.substr(0, label.size()), label) << text;
     ASSERT_GE(text.size(), summary.size()) << text;
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << text;
