@@ -17,8 +17,8 @@
 
 #include "channel/channel.h"
 #include "handoff_mechanisms.h"
-#include "platform/processor.h"
-#include "platform/wait_word.h"
+#include "platform/process/processor.h"
+#include "platform/process/wait_word.h"
 
 namespace {
 

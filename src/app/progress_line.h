@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/main_flow.h"
-#include "platform/termination.h"
+#include "platform/process/termination.h"
 
 // The text of the progress line after `lines` of `total` lines in `elapsed_ms`:
 // a bar, the percentage, the lines, the elapsed time and an estimate of the

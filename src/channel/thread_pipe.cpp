@@ -28,9 +28,9 @@
 #include <thread>
 
 #include "channel/thread_pipe.h"
-#include "platform/process_barrier.h"
-#include "platform/processor.h"
-#include "platform/wait_word.h"
+#include "platform/process/process_barrier.h"
+#include "platform/process/processor.h"
+#include "platform/process/wait_word.h"
 
 namespace {
 

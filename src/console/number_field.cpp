@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "gcode/entry_texts.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/layout.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "visor_version.h"
 
 namespace {

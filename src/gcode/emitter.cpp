@@ -4,7 +4,7 @@
 
 #include "gcode/number_format.h"
 #include "gcode/time_stamp.h"
-#include "platform/local_time.h"
+#include "platform/text/local_time.h"
 #include "visor_version.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "gcode/entry_texts.h"
 
-#include "platform/c_locale.h"
+#include "platform/text/c_locale.h"
 
 double entry_value(const char* text) {
     // The sign is taken apart so that "-" alone, or "-" before a zero, is -0.0.

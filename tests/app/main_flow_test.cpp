@@ -13,8 +13,8 @@
 #include <string>
 
 #include "console/entry_fields.h"
-#include "platform/terminal_text.h"
-#include "platform/termination.h"
+#include "platform/terminal/terminal_text.h"
+#include "platform/process/termination.h"
 #include "support/death_trace.h"
 #include "support/message_language.h"
 #include "support/redirected_text.h"
@@ -23,7 +23,7 @@
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
-#include "platform/win32/console_control.h"
+#include "platform/terminal/win32/console_control.h"
 #else
 #include <signal.h>
 #endif

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gcode/emitter.h"
-#include "platform/c_locale.h"
+#include "platform/text/c_locale.h"
 #include "support/entry_texts_of.h"
 #include "support/line_kinds.h"
 #include "support/time_zone.h"

@@ -17,8 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/console.h"
-#include "platform/linux/terminal_console.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/linux/terminal_console.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
 

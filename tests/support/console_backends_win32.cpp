@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/console.h"
-#include "platform/win32/windows_console.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/win32/windows_console.h"
 #include "support/console_backends.h"
 #include "support/pseudo_console.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/messages.h"
+#include "platform/text/messages.h"
 
 // The tool's messages in French for the life of the object, where a test can
 // choose the language (Linux with the fr_FR.UTF-8 locale installed, the

@@ -3,7 +3,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "platform/win32/wide_text.h"
+#include "platform/text/win32/wide_text.h"
 #endif
 
 // What a UTF-8 text becomes once written into a file or a pipe: on Windows, the

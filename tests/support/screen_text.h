@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 
 // The characters of `length` cells of `screen` from (column, row), up to the
 // end of the row.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 // A console whose key events come from a script, one scripted read at a time.
 // As on a real console, flush_input drops every pending event: keys meant for

@@ -1,7 +1,0 @@
-#include "platform/local_time.h"
-
-std::tm local_time(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local;
-}
