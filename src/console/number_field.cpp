@@ -14,7 +14,7 @@ constexpr int ERROR_PAUSE_MS = 4000;
 const char ERROR_TEXT[] = "Erreur:           nombre entr\xE9 invalide";
 const char ERROR_BLANK[] = "                              ";  // 30 spaces
 
-constexpr char ABORT = ENTRY_ABORT;  // the key ends the entry at once
+constexpr char ABORT = ENTRY_ABORT;      // the key ends the entry at once
 constexpr char NOTHING = ENTRY_NOTHING;  // the key types nothing
 
 // The character a key with this virtual-key code gives in this field, ABORT,
