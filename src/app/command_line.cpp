@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/entry_fields.h"
-#include "console/number_field.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_target.h"
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
 #include "visor_version.h"
 
 namespace {
@@ -92,18 +90,18 @@ std::string number_text(double value) {
     return text;
 }
 
-// Why the field refuses a text, ISO 8859-1.
-std::string refusal_rule(FieldRefusal why, const EntryField& field) {
+// Why the value's rule refuses a text, ISO 8859-1.
+std::string refusal_rule(FieldRefusal why, const EntryRule& rule) {
     switch (why) {
         case FieldRefusal::CHARACTER:
-            return field.signs_allowed ? tr("only digits, \"-\", \".\" and \",\" are allowed")
-                                       : tr("only digits are allowed");
+            return rule.signs_allowed ? tr("only digits, \"-\", \".\" and \",\" are allowed")
+                                      : tr("only digits are allowed");
         case FieldRefusal::LENGTH: return tr("more than 9 characters");
         case FieldRefusal::SECOND_MINUS: return tr("a second \"-\"");
         case FieldRefusal::SECOND_POINT: return tr("a second decimal separator");
         case FieldRefusal::RANGE:
             return fill(tr("out of the range {1} to {2}"),
-                        {number_text(field.low), number_text(field.high)});
+                        {number_text(rule.low), number_text(rule.high)});
         case FieldRefusal::ACCEPTED: break;
     }
     return "";
@@ -256,11 +254,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
     command.action = CommandAction::SCRIPTED;
     for (int i = 0; i < 3; ++i) {
-        const EntryField& field = entry_field(VALUE_OPTIONS[i].kind);
-        const FieldRefusal why =
-            take_typed_text(values[i].c_str(), field, command.texts.*field.text);
+        const EntryRule& rule = entry_rule(VALUE_OPTIONS[i].kind);
+        const FieldRefusal why = take_typed_text(values[i].c_str(), rule, command.texts.*rule.text);
         if (why != FieldRefusal::ACCEPTED) {
-            refused = refusal(values[i], refusal_rule(why, field));
+            refused = refusal(values[i], refusal_rule(why, rule));
             refused.option = VALUE_OPTIONS[i].name;
             return refused;
         }

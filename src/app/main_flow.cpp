@@ -10,6 +10,7 @@
 #include "console/number_field.h"
 #include "console/screen.h"
 #include "gcode/file_size.h"
+#include "gcode/print_program.h"
 #include "platform/terminal/console.h"
 #include "platform/text/messages.h"
 #include "platform/output/output_file.h"
@@ -62,7 +63,9 @@ FlowResult failure(const std::string& message) {
 // The received lines go to the screen's progress bar and echo row.
 class ScreenProgress : public ProgressView {
 public:
-    explicit ScreenProgress(Console& console) : console_(console) { progress_init(bar_); }
+    explicit ScreenProgress(Console& console) : console_(console) {
+        progress_init(bar_, EXPECTED_LINES);
+    }
     // Nothing typed before the run is read as the final key.
     void started() override {
         if (!waiting_shown_.empty()) {  // the wait is over: its line goes

@@ -14,8 +14,8 @@ constexpr int ERROR_PAUSE_MS = 4000;
 const char ERROR_TEXT[] = "Erreur:           nombre entr\xE9 invalide";
 const char ERROR_BLANK[] = "                              ";  // 30 spaces
 
-constexpr char ABORT = 1;  // the key ends the entry at once
-constexpr char NOTHING = 0;
+constexpr char ABORT = ENTRY_ABORT;      // the key ends the entry at once
+constexpr char NOTHING = ENTRY_NOTHING;  // the key types nothing
 
 // The character a key with this virtual-key code gives in this field, ABORT,
 // or NOTHING.
@@ -47,15 +47,6 @@ bool is_abort_key(uint16_t key) {
         case vk::OEM_CLEAR: return true;
         default: return false;
     }
-}
-
-// The character a typed entry character gives in this field, ABORT, or NOTHING
-// when it is not one of "0"-"9", "-", ".", ",".
-char character_effect(char typed, bool signs_allowed) {
-    if (typed >= '0' && typed <= '9') return typed;
-    if (typed == '-') return signs_allowed ? '-' : ABORT;
-    if (typed == '.' || typed == ',') return signs_allowed ? '.' : ABORT;
-    return NOTHING;
 }
 
 // The text typed so far, and whether its field takes signs.
@@ -100,7 +91,7 @@ char key_effect(const KeyEvent& event, const TypingPlace& place) {
     if (!event.key_down && !delivers_composed(event)) return NOTHING;
     if (composes_with_alt(event)) return NOTHING;
     if (is_abort_key(event.virtual_key)) return ABORT;
-    const char typed = character_effect(event.character, true);
+    const char typed = entry_character(event.character, true);
     if (typed != NOTHING && can_stand(typed, place)) return typed;
     return virtual_key_effect(event.virtual_key, place.signs_allowed);
 }
@@ -115,8 +106,7 @@ bool is_printable(char c) {
 // before the character of the key that followed it, on that key.
 bool may_be_dead_accent(const KeyEvent& event, const TypingPlace& place) {
     return event.key_down && is_printable(event.character) &&
-           character_effect(event.character, true) == NOTHING &&
-           key_effect(event, place) != NOTHING;
+           entry_character(event.character, true) == NOTHING && key_effect(event, place) != NOTHING;
 }
 
 // Whether `next`, read right after `held`, shows that `held` carried a dead
@@ -215,29 +205,6 @@ int refuse(Console& console) {
 }
 
 }  // namespace
-
-FieldRefusal check_finished_text(const char* text, const EntryField& field) {
-    if (text[0] == '-' && std::strchr(text + 1, '-')) return FieldRefusal::SECOND_MINUS;
-    if (const char* point = std::strchr(text, '.'); point && std::strchr(point + 1, '.'))
-        return FieldRefusal::SECOND_POINT;
-    const double value = entry_value(text);
-    if (!(value >= field.low && value <= field.high)) return FieldRefusal::RANGE;
-    return FieldRefusal::ACCEPTED;
-}
-
-FieldRefusal take_typed_text(const char* typed, const EntryField& field,
-                             char (&text)[EntryTexts::MAX_CHARS + 1]) {
-    std::memset(text, 0, sizeof text);
-    int position = 0;
-    for (; typed[position] != '\0'; ++position) {
-        // The field starts over at its tenth character: no finished text has that many.
-        if (position == MAX_CHARS - 1) return FieldRefusal::LENGTH;
-        const char effect = character_effect(typed[position], field.signs_allowed);
-        if (effect == ABORT || effect == NOTHING) return FieldRefusal::CHARACTER;
-        text[position] = effect;
-    }
-    return check_finished_text(text, field);
-}
 
 int read_number_field(Console& console, const EntryField& field,
                       char (&text)[EntryTexts::MAX_CHARS + 1]) {

@@ -17,8 +17,6 @@ constexpr uint16_t FRAME_LEFT = TEXT_ATTRIBUTE | GRID_LVERTICAL;
 constexpr int FRAME_LEFT_COLUMN = 1;
 constexpr int FRAME_RIGHT_COLUMN = 118;
 constexpr double PERCENT_PER_MARK = 1.26;
-// Whole lines per percent (37583): the truncation sets where the marks fall.
-constexpr uint64_t LINES_PER_PERCENT = EXPECTED_LINES / 100;
 
 struct Label {
     int row;
@@ -65,15 +63,17 @@ void draw_frame(Console& console, int top) {
     for (int r = bottom - 1; r > top; --r) frame_cell(console, FRAME_LEFT_COLUMN, r, FRAME_LEFT);
 }
 
-void progress_init(ProgressBar& bar) {
+void progress_init(ProgressBar& bar, uint64_t expected_lines) {
     bar = ProgressBar{};
     bar.start_column = PROGRESS_START_COLUMN;
     bar.next_column = bar.start_column + 1;
     bar.percent = 0.0;
+    // Whole lines per percent: the truncation sets where the marks fall.
+    bar.lines_per_percent = expected_lines / 100;
 }
 
 void progress_line(ProgressBar& bar, Console& console, uint64_t lines_received) {
-    const double threshold = static_cast<double>(LINES_PER_PERCENT) * bar.percent;
+    const double threshold = static_cast<double>(bar.lines_per_percent) * bar.percent;
     if (!(static_cast<double>(lines_received) > threshold)) return;
     console.move_cursor(bar.next_column, PROGRESS_ROW);
     console.write("=", 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gcode/print_program.h"
 #include "support/screen_text.h"
 #include "support/scripted_console.h"
 
@@ -71,7 +72,7 @@ TEST(ProgressBar, FirstLineDrawsAMarkAndOnePercent) {
     ProgressBar bar;
     bar.percent = 5;
     bar.next_column = 40;
-    progress_init(bar);
+    progress_init(bar, EXPECTED_LINES);
     progress_line(bar, console, 1);
     EXPECT_EQ(text_at(console.screen(), 23, 14, 1), "=");
     EXPECT_EQ(text_at(console.screen(), 106, 14, 6), "  1 % ");
@@ -81,7 +82,7 @@ TEST(ProgressBar, WholeRun) {
     ScriptedConsole console;
     console.clear_screen();
     ProgressBar bar;
-    progress_init(bar);
+    progress_init(bar, EXPECTED_LINES);
     std::vector<uint64_t> mark_lines;
     std::vector<std::string> shown;
     for (uint64_t line = 1; line <= EXPECTED_LINES - 1; ++line) {
