@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
+#include "platform/output/win32/sharing_retry.h"
 #include "platform/process/termination.h"
 #include "platform/terminal/win32/console_control.h"
-#include "platform/output/win32/sharing_retry.h"
 #include "support/pseudo_console.h"
 #include "support/temp_dir.h"
 
@@ -44,7 +45,7 @@ struct OutputFileWin32 : testing::Test {
 TEST_F(OutputFileWin32, AReadOnlyFileIsRefusedBeforeWriting) {
     write_old();
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -61,7 +62,7 @@ TEST_P(OutputFileHeldOpen, IsRefusedBeforeWriting) {
     write_old();
     const HANDLE held = hold_old_file(GetParam());
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     CloseHandle(held);
@@ -100,7 +101,7 @@ TEST_F(OutputFileWin32, AReplaceWaitsForAProgramThatLetsGo) {
 // old one stays and the new one goes.
 TEST_F(OutputFileWin32, ACommitThatFailsKeepsTheOldFile) {
     write_old();
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -131,7 +132,7 @@ TEST_P(OutputFileTargets, AreWrittenDirectlyOrRefusedBeforeAnything) {
     if (given[0] == '@') given.replace(0, 1, path_text(dir));
     if (given == "/dev/null" && GetFileAttributesW(L"Z:\\dev") == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "not under wine";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     if (GetParam().error) {
         // "@" stands for the path given, "#" for its folder, as messages show them.
@@ -140,12 +141,12 @@ TEST_P(OutputFileTargets, AreWrittenDirectlyOrRefusedBeforeAnything) {
         if (expected.find('#') != std::string::npos)
             expected.replace(expected.find('#'), 1, shown.substr(0, shown.rfind('\\')));
         if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, shown);
-        EXPECT_FALSE(OutputFile::check_folder(given, &error));
+        EXPECT_FALSE(OutputFile::check_folder(given, TEST_OWNER, &error));
         EXPECT_EQ(error, expected);
         EXPECT_FALSE(file.create(given, 0, &error));
         EXPECT_EQ(error, expected);
     } else {
-        EXPECT_TRUE(OutputFile::check_folder(given, &error)) << error;
+        EXPECT_TRUE(OutputFile::check_folder(given, TEST_OWNER, &error)) << error;
         ASSERT_TRUE(file.create(given, 0, &error)) << error;
         EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
         ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 // of its own beside it, shortened.
 TEST_F(OutputFileWin32, ANameOfTheLongestLengthIsWritten) {
     const fs::path longest = dir / std::string(MAX_NAME_BYTES, 'a');
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(path_text(longest), 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -192,7 +193,7 @@ TEST(OutputFileConsole, ConIsWrittenStraightInto) {
     PseudoConsole pseudo;
     ASSERT_TRUE(pseudo.ready()) << "no pseudo console: " << pseudo.failure();
     Termination termination;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create("CON", 0, &error)) << error;
     EXPECT_EQ(file.direct(), TargetKind::CHARACTER_DEVICE);
@@ -224,7 +225,7 @@ TEST_P(OutputFileLockName, TakenBySomethingElseIsNamed) {
                            OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     const bool created = file.create(target_text, 0, &error);
     const bool committed = created && file.write("new\n", 4, &error) && file.commit(&error);
@@ -253,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutputFileWin32, AFileWithContentAtTheLockNameIsLockedAndKept) {
     const fs::path lock = dir / ".zadudo0.g.visor-lock";
     std::ofstream(lock, std::ios::binary) << "theirs\n";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
-    OutputFile second(termination);
+    OutputFile second(termination, TEST_OWNER);
     std::string refused;
     EXPECT_FALSE(second.create(target_text, 0, &refused));
     EXPECT_EQ(refused, "Cannot create " + target_text +
@@ -320,7 +321,7 @@ TEST_P(OutputFileKeeps, TheOldFilesPermissionsAndAttributes) {
     }
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), GetParam().attributes | FILE_ATTRIBUTE_ARCHIVE));
     const std::string old_dacl = dacl_text(target);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -366,7 +367,7 @@ TEST_P(OutputFileNames, AreTheSystemsOwn) {
     ASSERT_NE(short_folder, folder.filename()) << "no short name";
     std::string given = GetParam().given;
     if (given[0] == '@') given.replace(0, 1, path_text(short_folder));
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(path_text(dir / given), 0, &error)) << error;
     ASSERT_TRUE(file.commit(&error)) << error;
@@ -447,11 +448,11 @@ TEST(OutputFileControlEvent, RemovesTheTemporaryFilesStillInUse) {
     auto child = [&] {
         Termination termination;
         std::string error;
-        auto first = std::make_unique<OutputFile>(termination);
+        auto first = std::make_unique<OutputFile>(termination, TEST_OWNER);
         if (!first->create(path_text(target), 0, &error)) std::_Exit(2);
         first.reset();
-        OutputFile second(termination);
-        OutputFile third(termination);
+        OutputFile second(termination, TEST_OWNER);
+        OutputFile third(termination, TEST_OWNER);
         if (!second.create(path_text(target), 0, &error) ||
             !third.create(path_text(dir / "other.g"), 0, &error))
             std::_Exit(2);
