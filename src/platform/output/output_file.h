@@ -46,7 +46,7 @@ public:
     // creates the temporary file and checks, before anything is written, what
     // would make the run fail: `path` names no file (it ends with a separator,
     // "." or ".."), another run writes the file, `path` is a folder or
-    // something else the tool does not write into, a dangling link or a link
+    // something else that is not written into, a dangling link or a link
     // to a folder, a file that cannot be written or replaced, its folder
     // cannot be written, or the file system has no room for `expected_size`
     // more bytes. A symbolic link is followed: the file it ends at is the one

@@ -37,7 +37,7 @@ enum class TargetKind {
     OTHER,             // anything else the system has
 };
 
-// How the G-code goes into a target.
+// How what is written goes into a target.
 enum class TargetWriting {
     REPLACE,  // a new file under a temporary name, put in its place once complete
     DIRECT,   // straight into it, as into standard output: no temporary file, no lock

@@ -1,5 +1,5 @@
 // The temporary files that runs ended by force left beside an output file:
-// found by the names that only the tool gives them, removed under the lock.
+// found by the names that only the writing program gives them, removed under the lock.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The lock that keeps two runs out of one output file: an flock on a lock
-// file of the tool's own name beside the file.
+// file of the writing program's own name beside the file.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>

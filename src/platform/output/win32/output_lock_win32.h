@@ -6,7 +6,7 @@
 
 #include "platform/output/output_system.h"
 
-// The lock that keeps two runs out of one output file: a file of the tool's
+// The lock that keeps two runs out of one output file: a file of the program's
 // own name beside it that no one else may open, deleted when its handle
 // closes, which the system does however the process ends.
 

@@ -40,7 +40,7 @@ DWORD replace_error(const std::wstring& path, DWORD attributes) {
         pause_for_sharing, SHARING_RETRIES);
 }
 
-// Why the file named `shown` cannot be replaced now, in the tool's words.
+// Why the file named `shown` cannot be replaced now, in the output file's words.
 std::string open_elsewhere(const std::string& shown) {
     return message_text(tr("{1} is open in another program: close it and run again."), {shown});
 }
