@@ -270,4 +270,30 @@ TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// Another program's files are named with its word: it removes the temporary
+// files its own runs left, not those of another program, and locks the file
+// with a lock file of its own.
+TEST_F(OutputFileTest, TheOwnersWordNamesItsOwnFilesOnly) {
+    write_old();
+    std::ofstream(dir / ".zadudo0.g.pr-tmp-0123abcd") << "left";
+    std::ofstream(dir / ".zadudo0.g.visor-tmp-0123abcd") << "theirs";
+    OutputFile file(termination, OTHER_OWNER);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    EXPECT_EQ(file.notes(),
+              (std::vector<std::string>{"Removed a temporary file (4 bytes) that an earlier run "
+                                        "left in " +
+                                        path_text(dir) + "."}));
+    const std::map<std::string, std::string> during = files();
+    EXPECT_EQ(during.count(".zadudo0.g.pr-lock"), 1u);
+    size_t own_temporary = 0;
+    for (const auto& [name, content] : during)
+        own_temporary += name.rfind(".zadudo0.g.pr-tmp-", 0) == 0;
+    EXPECT_EQ(own_temporary, 1u);
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{
+                           {"zadudo0.g", "new\n"}, {".zadudo0.g.visor-tmp-0123abcd", "theirs"}}));
+}
+
 }  // namespace

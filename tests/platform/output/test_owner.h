@@ -16,3 +16,15 @@ inline const char* test_written_straight() {
 }
 
 constexpr OutputOwner TEST_OWNER{"visor", test_refused_kind, test_written_straight};
+
+// Another program, with words of its own: what the output file says and
+// names comes from its owner.
+inline const char* other_refused_kind() {
+    return "it is {1}, which pr does not write.";
+}
+
+inline const char* other_written_straight() {
+    return "{1} got it ({2}).";
+}
+
+constexpr OutputOwner OTHER_OWNER{"pr", other_refused_kind, other_written_straight};

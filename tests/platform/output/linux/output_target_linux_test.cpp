@@ -178,6 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
                    Written::REFUSED, "it names a folder, not a file."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What is refused, and what is written straight into, is said in the words
+// of the program that writes.
+TEST_F(OutputFilePosix, TheOwnersWordsSayWhatItWrites) {
+    OutputFile file(termination, OTHER_OWNER);
+    std::string error;
+    ASSERT_TRUE(file.create("/dev/null", 0, &error) && file.commit(&error)) << error;
+    EXPECT_EQ(file.notes(), std::vector<std::string>{"/dev/null got it (a character device)."});
+    if (!make_socket(dir)) GTEST_SKIP() << "cannot make a socket here";
+    const std::string socket = (dir / "t").native();
+    EXPECT_FALSE(file.create(socket, 0, &error));
+    EXPECT_EQ(error, "Cannot create " + socket + ": it is a socket, which pr does not write.");
+    EXPECT_FALSE(OutputFile::check_folder(socket, OTHER_OWNER, &error));
+    EXPECT_EQ(error, "Cannot create " + socket + ": it is a socket, which pr does not write.");
+}
+
 // The target's name as long as the system allows: the tool's own names for it
 // are shortened, and the run goes through.
 TEST_F(OutputFilePosix, ANameOfTheLongestLengthIsWritten) {
