@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/tool_files.h"
 #include "gcode/bed_centre.h"
 #include "gcode/entry_texts.h"
 
@@ -19,7 +20,7 @@ struct CommandLine {
     std::string problem;  // for USAGE_ERROR, what else is wrong, one line (ISO 8859-1)
     std::string option;   // for a value refused, its option; `refused` is then the value
     EntryTexts texts;     // for SCRIPTED, the values as the fields would hold them
-    std::string output_path = "zadudo0.g";
+    std::string output_path = DEFAULT_OUTPUT_PATH;
     bool quiet = false;
     BedCentre bed_centre;  // for RUN and SCRIPTED
 };

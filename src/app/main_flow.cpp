@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/print_summary.h"
+#include "app/tool_files.h"
 #include "console/layout.h"
 #include "console/number_field.h"
 #include "console/screen.h"
@@ -201,7 +202,7 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
         if (std::fflush(settings.stream) != 0) return failure(standard_output_failure(errno));
         return {0, "", "", {summary.begin(), summary.end()}, {}};
     }
-    OutputFile file(termination);
+    OutputFile file(termination, TOOL_OUTPUT);
     file.set_reader_wait([&view](const std::string& shown) { view.waiting_for_reader(shown); });
     if (!file.create(settings.output_path, object_file_size_bound(texts, settings.bed_centre),
                      &err)) {
@@ -222,7 +223,8 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
 FlowResult run_scripted_flow(const EntryTexts& texts, Termination& termination,
                              const FlowSettings& settings, ProgressView& view) {
     std::string err;
-    if (settings.output_path != "-" && !OutputFile::check_folder(settings.output_path, &err)) {
+    if (settings.output_path != "-" &&
+        !OutputFile::check_folder(settings.output_path, TOOL_OUTPUT, &err)) {
         return failure(err);
     }
     return generate_object(texts, termination, settings, view);
@@ -232,7 +234,7 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
     console.set_title(CONSOLE_TITLE);
     std::string err;
     // A folder that is gone is said before the operator types anything.
-    if (!OutputFile::check_folder(settings.output_path, &err)) return failure(err);
+    if (!OutputFile::check_folder(settings.output_path, TOOL_OUTPUT, &err)) return failure(err);
     EntryTexts texts;
     if (!run_screen_cycle(console, texts))
         return failure(terminal_text(tr("Standard input closed.")));

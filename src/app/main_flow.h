@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tool_files.h"
 #include "channel/channel.h"
 
 class Console;
@@ -13,7 +14,7 @@ class Termination;
 
 // What a run uses from outside; the defaults are those of the tool.
 struct FlowSettings {
-    std::string output_path = "zadudo0.g";  // "-": the G-code goes to `stream` instead
+    std::string output_path = DEFAULT_OUTPUT_PATH;  // "-": the G-code goes to `stream` instead
     std::FILE* stream = stdout;
     std::string pipe_name = PIPE_NAME;
     BedCentre bed_centre;  // where every X and Y of the object is moved

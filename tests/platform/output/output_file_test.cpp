@@ -1,4 +1,5 @@
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ struct OutputFileTest : testing::Test {
 
 TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
     write_old();
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -57,7 +58,7 @@ TEST_F(OutputFileTest, CommitReplacesTheFileOnlyAtTheEnd) {
 }
 
 TEST_F(OutputFileTest, ManyWritesComeOutWholeAndInOrder) {
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     // Lines of every length up to 63 bytes, several megabytes in all: the
@@ -76,7 +77,7 @@ TEST_F(OutputFileTest, ManyWritesComeOutWholeAndInOrder) {
 TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     write_old();
     {
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         ASSERT_TRUE(file.create(target_text, 0, &error));
         file.write("partial", 7, &error);
@@ -88,7 +89,7 @@ TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary) {
 // More than the buffer holds, written in pieces that straddle its end.
 TEST_F(OutputFileTest, LongWritesArriveWhole) {
     std::string expected;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     std::string piece;
@@ -106,7 +107,7 @@ TEST_F(OutputFileTest, LongWritesArriveWhole) {
 TEST_F(OutputFileTest, MissingDirectoryIsReported) {
     for (const char* locale : {"C", "fr_FR.UTF-8", "French_France.1252"}) {
         if (!std::setlocale(LC_ALL, locale)) continue;  // not installed
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         EXPECT_FALSE(file.create(path_text(dir / "missing" / "zadudo0.g"), 0, &error));
         EXPECT_EQ(error, "Cannot create a temporary file in " + path_text(dir / "missing") +
@@ -128,7 +129,7 @@ class NotEnoughRoom : public OutputFileTest, public testing::WithParamInterface<
 // Refused before anything is written, with what is needed, and the old file kept.
 TEST_P(NotEnoughRoom, IsReportedBeforeWriting) {
     if (GetParam().replacing) write_old();
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(target_text, uint64_t{4} << 60, &error));
     const std::string start =
@@ -167,7 +168,7 @@ class OutputFileLock : public OutputFileTest, public testing::WithParamInterface
 TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
     write_old();
     std::string error;
-    auto first = std::make_unique<OutputFile>(termination);
+    auto first = std::make_unique<OutputFile>(termination, TEST_OWNER);
     if (GetParam().first == First::LOCK_FILE_LEFT) {
         std::ofstream(dir / ".zadudo0.g.visor-lock", std::ios::binary);
     } else if (GetParam().first == First::USERS_LOCK) {
@@ -185,7 +186,7 @@ TEST_P(OutputFileLock, AnotherRunIntoTheSameFileIsRefusedWhileOneWritesIt) {
         EXPECT_EQ(entries(), 1u) << "the first run left its lock file or temporary file";
     }
     const std::string second_text = path_text(dir / GetParam().second_name);
-    OutputFile second(termination);
+    OutputFile second(termination, TEST_OWNER);
     EXPECT_EQ(second.create(second_text, 0, &error), !GetParam().refused) << error;
     if (GetParam().refused) {
         // A run's lock file is held as any program may hold it: both are named.
@@ -243,7 +244,7 @@ TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
     for (const auto& [name, size] : left) std::ofstream(dir / name) << std::string(size, 'x');
     for (const char* name : kept) std::ofstream(dir / name) << "keep";
     fs::create_directory(dir / ".zadudo0.g.visor-tmp-00000000");
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     EXPECT_EQ(
@@ -254,19 +255,45 @@ TEST_F(OutputFileTest, TemporaryFilesOfEarlierRunsAreRemovedAndReported) {
     for (const auto& [name, size] : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const char* name : kept) EXPECT_EQ(read_file(dir / name), "keep") << name;
     EXPECT_TRUE(fs::is_directory(dir / ".zadudo0.g.visor-tmp-00000000"));
-    OutputFile again(termination);
+    OutputFile again(termination, TEST_OWNER);
     ASSERT_TRUE(again.create(target_text, 0, &error)) << error;
     EXPECT_TRUE(again.notes().empty()) << "nothing left to remove";
 }
 
 TEST_F(OutputFileTest, ADirectoryInTheWayIsRefusedBeforeWriting) {
     fs::create_directory(target);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(target_text, 0, &error));
     EXPECT_EQ(error, "Cannot create " + target_text + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(entries(), 1u);
+}
+
+// Another program's files are named with its word: it removes the temporary
+// files its own runs left, not those of another program, and locks the file
+// with a lock file of its own.
+TEST_F(OutputFileTest, TheOwnersWordNamesItsOwnFilesOnly) {
+    write_old();
+    std::ofstream(dir / ".zadudo0.g.pr-tmp-0123abcd") << "left";
+    std::ofstream(dir / ".zadudo0.g.visor-tmp-0123abcd") << "theirs";
+    OutputFile file(termination, OTHER_OWNER);
+    std::string error;
+    ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
+    EXPECT_EQ(file.notes(),
+              (std::vector<std::string>{"Removed a temporary file (4 bytes) that an earlier run "
+                                        "left in " +
+                                        path_text(dir) + "."}));
+    const std::map<std::string, std::string> during = files();
+    EXPECT_EQ(during.count(".zadudo0.g.pr-lock"), 1u);
+    size_t own_temporary = 0;
+    for (const auto& [name, content] : during)
+        own_temporary += name.rfind(".zadudo0.g.pr-tmp-", 0) == 0;
+    EXPECT_EQ(own_temporary, 1u);
+    ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{
+                           {"zadudo0.g", "new\n"}, {".zadudo0.g.visor-tmp-0123abcd", "theirs"}}));
 }
 
 }  // namespace

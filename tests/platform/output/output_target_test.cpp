@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/output/test_owner.h"
+
 namespace {
 
 struct KindCase {
@@ -28,9 +30,10 @@ TEST(OutputTarget, EachKindIsWrittenOneWay) {
          "character device."},
     };
     for (const KindCase& c : cases) {
-        std::string reason;
-        EXPECT_EQ(target_writing(c.kind, &reason), c.writing) << target_kind_text(c.kind);
-        EXPECT_EQ(reason, c.reason) << target_kind_text(c.kind);
+        EXPECT_EQ(target_writing(c.kind), c.writing) << target_kind_text(c.kind);
+        if (c.writing == TargetWriting::REFUSE) {
+            EXPECT_EQ(refused_reason(c.kind, TEST_OWNER), c.reason) << target_kind_text(c.kind);
+        }
     }
 }
 
@@ -54,9 +57,21 @@ TEST(OutputTarget, APathMustEndWithAFileName) {
 }
 
 TEST(OutputTarget, TheToolsNamesCarryTheTargetsNameAndTheToolsWord) {
-    EXPECT_EQ(temporary_name("zadudo0.g", 0x0123abcd), ".zadudo0.g.visor-tmp-0123abcd");
-    EXPECT_EQ(lock_name("zadudo0.g"), ".zadudo0.g.visor-lock");
-    EXPECT_EQ(lock_name(""), "..visor-lock");
+    EXPECT_EQ(temporary_name("zadudo0.g", "visor", 0x0123abcd), ".zadudo0.g.visor-tmp-0123abcd");
+    EXPECT_EQ(temporary_name_start("zadudo0.g", "visor"), ".zadudo0.g.visor-tmp-");
+    EXPECT_EQ(lock_name("zadudo0.g", "visor"), ".zadudo0.g.visor-lock");
+    EXPECT_EQ(lock_name("", "visor"), "..visor-lock");
+    // Another program's word, in full names and shortened ones alike.
+    EXPECT_EQ(temporary_name("out.g", "pr", 0xfedcba98), ".out.g.pr-tmp-fedcba98");
+    EXPECT_EQ(lock_name("out.g", "pr"), ".out.g.pr-lock");
+    EXPECT_TRUE(is_temporary_name(".out.g.pr-tmp-fedcba98", "out.g", "pr"));
+    EXPECT_FALSE(is_temporary_name(".out.g.visor-tmp-fedcba98", "out.g", "pr"));
+    const std::string longest(255, 'n');
+    const std::string shortened = lock_name(longest, "pr");
+    // As long as a shortened temporary name, which fills the longest name, less its digits.
+    EXPECT_EQ(shortened.size(), MAX_NAME_BYTES - TEMPORARY_DIGITS);
+    EXPECT_EQ(shortened.substr(shortened.size() - 8), ".pr~lock");
+    EXPECT_EQ(temporary_name(longest, "pr", 1).size(), MAX_NAME_BYTES);
 }
 
 // A name of the longest length the system takes still gets names of its own,
@@ -66,22 +81,22 @@ TEST(OutputTarget, ALongNameIsShortenedWithAHashOfItsWhole) {
     const std::string longest_a = std::string(254, 'n') + "a";
     const std::string longest_b = std::string(254, 'n') + "b";
     for (const std::string& name : {longest_a, longest_b}) {
-        const std::string temporary = temporary_name(name, 0xffffffff);
+        const std::string temporary = temporary_name(name, "visor", 0xffffffff);
         EXPECT_EQ(temporary.size(), MAX_NAME_BYTES) << temporary;
-        EXPECT_LE(lock_name(name).size(), MAX_NAME_BYTES);
+        EXPECT_LE(lock_name(name, "visor").size(), MAX_NAME_BYTES);
         EXPECT_EQ(temporary.rfind(".nnnn", 0), 0u) << temporary;
-        EXPECT_TRUE(is_temporary_name(temporary, name));
+        EXPECT_TRUE(is_temporary_name(temporary, name, "visor"));
     }
-    EXPECT_NE(lock_name(longest_a), lock_name(longest_b));
-    EXPECT_FALSE(is_temporary_name(temporary_name(longest_a, 1), longest_b));
+    EXPECT_NE(lock_name(longest_a, "visor"), lock_name(longest_b, "visor"));
+    EXPECT_FALSE(is_temporary_name(temporary_name(longest_a, "visor", 1), longest_b, "visor"));
     // The last name that fits as it is, and the first that does not.
-    EXPECT_EQ(temporary_name(std::string(235, 'x'), 2).size(), 255u);
-    EXPECT_EQ(temporary_name(std::string(235, 'x'), 2).find('~'), std::string::npos);
-    EXPECT_NE(temporary_name(std::string(236, 'x'), 2).find('~'), std::string::npos);
+    EXPECT_EQ(temporary_name(std::string(235, 'x'), "visor", 2).size(), 255u);
+    EXPECT_EQ(temporary_name(std::string(235, 'x'), "visor", 2).find('~'), std::string::npos);
+    EXPECT_NE(temporary_name(std::string(236, 'x'), "visor", 2).find('~'), std::string::npos);
     // Cut between characters: "é" is two bytes, and the cut falls inside one.
     std::string accented;
     while (accented.size() < 250) accented += "\xC3\xA9";
-    const std::string cut = temporary_name(accented, 3, 40);
+    const std::string cut = temporary_name(accented, "visor", 3, 40);
     EXPECT_EQ(cut, ".\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9~" + cut.substr(12, 8) +
                        ".visor~tmp-00000003");
     EXPECT_LE(cut.size(), 40u);
@@ -94,17 +109,17 @@ TEST(OutputTarget, AShortenedNameIsNoUnshortenedOne) {
     std::string accented;
     while (accented.size() < 250) accented += "\xC3\xA9";
     for (const std::string& longest : {std::string(236, 'n'), std::string(255, 'n'), accented}) {
-        const std::string temporary = temporary_name(longest, 0x0123abcd);
-        const std::string lock = lock_name(longest);
+        const std::string temporary = temporary_name(longest, "visor", 0x0123abcd);
+        const std::string lock = lock_name(longest, "visor");
         EXPECT_EQ(temporary.substr(temporary.size() - 19), ".visor~tmp-0123abcd");
         EXPECT_EQ(lock.substr(lock.size() - 11), ".visor~lock");
         // The shortened part given whole as a name.
         const std::string stem = lock.substr(1, lock.size() - 12);
         ASSERT_LE(stem.size() + 20, MAX_NAME_BYTES) << "left whole";
-        EXPECT_NE(lock_name(stem), lock);
-        EXPECT_NE(temporary_name(stem, 0x0123abcd), temporary);
-        EXPECT_FALSE(is_temporary_name(temporary, stem));
-        EXPECT_FALSE(is_temporary_name(temporary_name(stem, 1), longest));
+        EXPECT_NE(lock_name(stem, "visor"), lock);
+        EXPECT_NE(temporary_name(stem, "visor", 0x0123abcd), temporary);
+        EXPECT_FALSE(is_temporary_name(temporary, stem, "visor"));
+        EXPECT_FALSE(is_temporary_name(temporary_name(stem, "visor", 1), longest, "visor"));
     }
 }
 
@@ -129,7 +144,7 @@ TEST(OutputTarget, OnlyTheToolsTemporaryNamesForThisTargetAreLeftovers) {
         {".zadudo0.g.visor-tmp-0123abcd.bak", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(is_temporary_name(c.candidate, "zadudo0.g"), c.leftover) << c.candidate;
+        EXPECT_EQ(is_temporary_name(c.candidate, "zadudo0.g", "visor"), c.leftover) << c.candidate;
 }
 
 }  // namespace

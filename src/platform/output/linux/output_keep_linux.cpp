@@ -11,8 +11,9 @@
 
 #include <cstdio>
 
+#include "platform/output/linux/output_linux.h"
+#include "platform/output/output_messages.h"
 #include "platform/text/linux/error_text.h"
-#include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 
 namespace {
@@ -115,7 +116,7 @@ bool check_replaceable(int dir, const std::string& name, const std::string& show
     // A read-only file (or an immutable one) is refused as creating a file
     // over it would be.
     if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
-        *err = describe(tr("Cannot create {1}: {2}"), shown, errno);
+        *err = cannot_create(shown, error_text(errno));
         return false;
     }
     // An append-only file may be written, but not replaced.
@@ -158,10 +159,8 @@ std::string keep_attributes(int dir, const std::string& name, int fd, const std:
             (void)ignored;
         }
         ::fstat(fd, &made);
-        note =
-            message_text(tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
-                         {shown, owner_text(made.st_uid, made.st_gid),
-                          owner_text(old.st_uid, old.st_gid), error_text(error_number)});
+        note = owner_not_kept(shown, owner_text(made.st_uid, made.st_gid),
+                              owner_text(old.st_uid, old.st_gid), error_text(error_number));
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
         char mode[8];

@@ -1,12 +1,15 @@
 // The lock that keeps two runs out of one output file: an flock on a lock
-// file of the tool's own name beside the file.
+// file of the writing program's own name beside the file.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/output/linux/output_linux.h"
+#include "platform/output/output_messages.h"
 #include "platform/text/linux/error_text.h"
-#include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 
 namespace {
@@ -41,22 +44,20 @@ int open_lock_file(int dir, const char* name, const std::string& shown, std::str
         return created;
     }
     if (errno != EEXIST) {
-        *why = message_text(tr("its lock file {1} cannot be created: {2}"),
-                            {shown, error_text(errno)});
+        *why = lock_cannot_be_created(shown, error_text(errno));
         return -1;
     }
     struct stat st {};
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        const std::string what = S_ISLNK(st.st_mode) ? message_text(tr("a link"))
-                                                     : target_kind_text(kind_of(st.st_mode));
-        *why = message_text(tr("the name of its lock file, {1}, is taken by {2}"), {shown, what});
+        const std::string what =
+            S_ISLNK(st.st_mode) ? a_link() : target_kind_text(kind_of(st.st_mode));
+        *why = lock_name_taken(shown, what);
         return -1;
     }
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return -2;  // removed by the run that held it: try again
-        *why =
-            message_text(tr("its lock file {1} cannot be opened: {2}"), {shown, error_text(errno)});
+        *why = lock_cannot_be_opened(shown, error_text(errno));
         return -1;
     }
     // Replaced by something else between the look and the open.
@@ -101,4 +102,15 @@ void remove_lock_file(int dir, const char* name, int lock) {
     struct stat st {};
     if (names_file(dir, name, lock) && ::fstat(lock, &st) == 0 && st.st_size == 0)
         ::unlinkat(dir, name, 0);
+}
+
+LockResult take_lock(SystemFile& file, const std::string& lock_name, std::string* lock_shown,
+                     std::string* why) {
+    file.lock_name = lock_name;
+    *lock_shown = escape_controls((std::filesystem::path(file.folder) / lock_name).native());
+    int lock = -1;
+    const LockResult locked =
+        lock_file(file.folder_fd, file.lock_name.c_str(), *lock_shown, &lock, why);
+    if (locked == LockResult::HELD) file.lock = lock;
+    return locked;
 }

@@ -12,8 +12,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/output/linux/output_linux.h"
+#include "platform/output/output_messages.h"
 #include "platform/text/linux/error_text.h"
-#include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 
 namespace {
@@ -77,10 +78,6 @@ std::string folder_now(int dir, const std::string& fallback) {
     return named.empty() || named[0] != '/' ? fallback : named;
 }
 
-std::string describe(const char* pattern, const std::string& shown, int error_number) {
-    return message_text(pattern, {shown, error_text(error_number)});
-}
-
 TargetKind kind_of(mode_t mode) {
     if (S_ISREG(mode)) return TargetKind::REGULAR;
     if (S_ISDIR(mode)) return TargetKind::FOLDER;
@@ -121,7 +118,7 @@ bool is_descriptor_link(const std::string& link, int* own) {
 // Where the descriptor link `link` leads: for this process's own descriptor,
 // what it has open, written straight into; for another process's, an open
 // pipe or socket, opened through the link; a file is reached by its path.
-bool descriptor_target(const std::string& link, int own, FoundTarget* found) {
+bool descriptor_target(const std::string& link, int own, PathEnd* found) {
     struct stat st {};
     if (own >= 0 ? ::fstat(own, &st) != 0 : ::stat(link.c_str(), &st) != 0) return false;
     if (own < 0) {
@@ -154,7 +151,7 @@ bool is_mount_point(const std::string& path) {
 // Where `path` leads: `found`'s path and kind, through any symbolic links.
 // Refuses, filling `err` with a message that names the path as `shown`, a
 // link that ends at nothing or at a folder, or a loop.
-bool follow_links(const std::string& path, const std::string& shown, FoundTarget* found,
+bool follow_links(const std::string& path, const std::string& shown, PathEnd* found,
                   std::string* err) {
     std::string* final_path = &found->final_path;
     TargetKind* kind = &found->kind;
@@ -163,9 +160,7 @@ bool follow_links(const std::string& path, const std::string& shown, FoundTarget
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0) {
             if (links > 0 && errno == ENOENT) {
-                *err = cannot_create(shown, message_text(tr("it is a link to {1}, which does "
-                                                            "not exist."),
-                                                         {escape_controls(absolute(current))}));
+                *err = cannot_create(shown, link_to_nothing(escape_controls(absolute(current))));
                 return false;
             }
             *final_path = current;  // a new file, or a folder that the creation reports
@@ -174,8 +169,7 @@ bool follow_links(const std::string& path, const std::string& shown, FoundTarget
         }
         if (!S_ISLNK(st.st_mode)) {
             if (links > 0 && S_ISDIR(st.st_mode)) {
-                *err = cannot_create(shown, message_text(tr("it is a link to the folder {1}."),
-                                                         {escape_controls(absolute(current))}));
+                *err = cannot_create(shown, link_to_folder(escape_controls(absolute(current))));
                 return false;
             }
             *final_path = current;
@@ -186,13 +180,13 @@ bool follow_links(const std::string& path, const std::string& shown, FoundTarget
         if (is_descriptor_link(current, &own) && descriptor_target(current, own, found))
             return true;
         if (links == MAX_LINKS) {
-            *err = describe(tr("Cannot create {1}: {2}"), shown, ELOOP);
+            *err = cannot_create(shown, error_text(ELOOP));
             return false;
         }
         char target[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
         if (n <= 0) {
-            *err = describe(tr("Cannot create {1}: {2}"), shown, n < 0 ? errno : ENOENT);
+            *err = cannot_create(shown, error_text(n < 0 ? errno : ENOENT));
             return false;
         }
         const std::string next(target, static_cast<size_t>(n));
@@ -202,23 +196,12 @@ bool follow_links(const std::string& path, const std::string& shown, FoundTarget
 
 }  // namespace
 
-bool find_target(const std::string& path, const std::string& shown, FoundTarget* found,
+bool follow_path(const std::string& path, const std::string& shown, PathEnd* end,
                  std::string* err) {
-    if (!follow_links(path, shown, found, err)) return false;
-    std::string reason;
-    const TargetKind kind = found->kind;
-    // What a descriptor of the process's own has open was opened by whoever
-    // started it (a shell's "> out.txt"): it is written as standard output is,
-    // not replaced behind its back.
-    const bool open_file =
-        found->descriptor >= 0 && (kind == TargetKind::REGULAR || kind == TargetKind::SOCKET);
-    found->writing = open_file ? TargetWriting::DIRECT : target_writing(kind, &reason);
-    if (found->writing == TargetWriting::REFUSE) {
-        *err = cannot_create(shown, reason);
-        return false;
-    }
-    if (kind == TargetKind::REGULAR && found->writing == TargetWriting::REPLACE &&
-        is_mount_point(found->final_path)) {
+    if (!follow_links(path, shown, end, err)) return false;
+    // A file that is replaced, not one that an own descriptor has open.
+    if (end->kind == TargetKind::REGULAR && end->descriptor < 0 &&
+        is_mount_point(end->final_path)) {
         *err = cannot_create(shown, message_text(tr("another file is mounted on it (a bind "
                                                     "mount), and a mounted file cannot be "
                                                     "replaced.")));

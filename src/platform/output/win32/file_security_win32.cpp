@@ -8,9 +8,10 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/output/output_messages.h"
+#include "platform/output/win32/sharing_retry.h"
 #include "platform/text/messages.h"
 #include "platform/text/win32/error_text.h"
-#include "platform/output/win32/sharing_retry.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {
@@ -123,9 +124,8 @@ std::string keep_owner(HANDLE secured, PSECURITY_DESCRIPTOR old, const std::stri
     // Whether the handle lacks the right or the process the privilege, the
     // owner may not be given to another.
     if (error == ERROR_ACCESS_DENIED) error = ERROR_PRIVILEGE_NOT_HELD;
-    return message_text(
-        tr("The new {1} belongs to {2}, not to {3} as the previous one did: {4}."),
-        {path, owner_text_of(secured), owner_text(old_owner, old_group), error_text(error)});
+    return owner_not_kept(path, owner_text_of(secured), owner_text(old_owner, old_group),
+                          error_text(error));
 }
 
 // True when the lists `a` and `b` hold the same entries in the same order;

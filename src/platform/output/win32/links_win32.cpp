@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/text/messages.h"
+#include "platform/output/output_messages.h"
 #include "platform/text/win32/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
@@ -96,8 +96,7 @@ std::string unfollowable(const std::wstring& full, DWORD open_error) {
         const std::wstring next = link_target(current);
         if (next.empty()) break;
         if (GetFileAttributesW(next.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return message_text(tr("it is a link to {1}, which does not exist."),
-                                {utf8_from_wide(next)});
+            return link_to_nothing(utf8_from_wide(next));
         current = next;
     }
     return error_text(open_error);
@@ -111,10 +110,6 @@ HANDLE open_to_locate(const std::wstring& path) {
 }
 
 }  // namespace
-
-HANDLE handle_of(intptr_t file) {
-    return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
-}
 
 std::wstring full_path(const std::wstring& path) {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -177,7 +172,7 @@ bool follow_links(const std::wstring& path, std::wstring* final, std::string* re
     *final = where;
     // A link to a folder shows as a reparse point, under wine as well.
     if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        *reason = message_text(tr("it is a link to the folder {1}."), {utf8_from_wide(where)});
+        *reason = link_to_folder(utf8_from_wide(where));
         return false;
     }
     return true;

@@ -9,9 +9,6 @@
 // Paths as the Windows output file reaches them: made absolute, followed
 // through symbolic links and junctions, named as the system names them.
 
-// A handle kept in an intptr_t, as OutputFile keeps it.
-HANDLE handle_of(intptr_t file);
-
 // `path` made absolute, in UTF-16; `path` itself when that fails.
 std::wstring full_path(const std::wstring& path);
 

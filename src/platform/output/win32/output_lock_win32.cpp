@@ -1,10 +1,11 @@
 #include "platform/output/win32/output_lock_win32.h"
 
-#include "platform/text/messages.h"
-#include "platform/output/output_file.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/output/output_messages.h"
 #include "platform/output/win32/links_win32.h"
+#include "platform/output/win32/output_win32.h"
 #include "platform/output/win32/sharing_retry.h"
+#include "platform/text/messages.h"
+#include "platform/text/win32/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {
@@ -54,7 +55,7 @@ LockResult refused_lock(const std::wstring& lock, const std::string& shown, DWOR
     // A file being deleted opens for nothing at all, not even its attributes.
     if (error == ERROR_ACCESS_DENIED && !opens_with(lock, FILE_READ_ATTRIBUTES))
         return LockResult::BUSY;
-    *why = message_text(tr("its lock file {1} cannot be opened: {2}"), {shown, error_text(error)});
+    *why = lock_cannot_be_opened(shown, error_text(error));
     return LockResult::NONE;
 }
 
@@ -70,8 +71,7 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             // Gone since, or a link to nothing (which wine shows as nothing).
             if (create_error == ERROR_FILE_EXISTS || create_error == ERROR_ALREADY_EXISTS) continue;
-            *why = message_text(tr("its lock file {1} cannot be created: {2}"),
-                                {shown, error_text(create_error)});
+            *why = lock_cannot_be_created(shown, error_text(create_error));
             return LockResult::NONE;
         }
         // A link shows as a reparse point on Windows; under wine a Unix link
@@ -79,10 +79,10 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
         const std::wstring where = located(lock);
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
             (!where.empty() && _wcsicmp(where.c_str(), lock.c_str()) != 0)) {
-            const char* taker =
-                (attributes & FILE_ATTRIBUTE_DIRECTORY) ? tr("a folder") : tr("a link");
-            *why = message_text(tr("the name of its lock file, {1}, is taken by {2}"),
-                                {shown, message_text(taker)});
+            const std::string taker = (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                                          ? target_kind_text(TargetKind::FOLDER)
+                                          : a_link();
+            *why = lock_name_taken(shown, taker);
             return LockResult::NONE;
         }
         // The tool's own name: a lock file that a run left, taken over; a
@@ -98,31 +98,18 @@ LockResult lock_file(const std::wstring& lock, const std::string& shown, HANDLE*
     return LockResult::NONE;
 }
 
-bool OutputFile::take_lock(std::string* err) {
-    lock_name_ = wide_from_utf8(lock_name(utf8_from_wide(name_.native())));
-    const std::wstring lock = (folder_ / lock_name_).native();
-    const std::string lock_shown = escape_controls(utf8_from_wide(lock));
+LockResult take_lock(SystemFile& file, const std::string& lock_name, std::string* lock_shown,
+                     std::string* why) {
+    const std::wstring lock = (file.folder / wide_from_utf8(lock_name)).native();
+    *lock_shown = escape_controls(utf8_from_wide(lock));
     HANDLE handle = INVALID_HANDLE_VALUE;
-    std::string why;
-    switch (lock_file(lock, lock_shown, &handle, &why)) {
-        case LockResult::HELD:
-            lock_ = reinterpret_cast<intptr_t>(handle);
-            remove_leftovers();
-            return true;
-        case LockResult::BUSY:
-            // A run holds its lock file sharing nothing, as any program may:
-            // which of the two holds it cannot be told.
-            *err = cannot_create(
-                shown(), message_text(tr("another run or another program holds its lock file {1}."),
-                                      {lock_shown}));
-            return false;
-        case LockResult::NONE: break;
-    }
-    notes_.push_back(not_locked_note(shown(), why));
-    return true;
+    const LockResult locked = lock_file(lock, *lock_shown, &handle, why);
+    if (locked == LockResult::HELD) file.lock = handle;
+    return locked;
 }
 
-void OutputFile::release_lock() {
-    if (lock_ != -1) CloseHandle(handle_of(lock_));  // which deletes an empty lock file
-    lock_ = -1;
+void release(SystemFile& file) {
+    if (file.lock != INVALID_HANDLE_VALUE)
+        CloseHandle(file.lock);  // which deletes an empty lock file
+    file.lock = INVALID_HANDLE_VALUE;
 }

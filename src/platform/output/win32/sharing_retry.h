@@ -6,7 +6,7 @@
 #include <string>
 
 // Files that other programs (a viewer, a virus scanner, an indexer) may hold
-// open while the tool replaces them.
+// open while they are replaced.
 
 // Opened so that no other program is kept from anything.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -19,6 +19,7 @@
 
 #include "platform/output/linux/output_file_posix.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ TEST_P(OutputFileLinks, AreFollowedOrRefusedBeforeWriting) {
         if (to[0] == '@') to.replace(0, 1, dir.native());
         fs::create_symlink(to, dir / link);
     }
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     const bool created = file.create(target, 0, &error);
     if (GetParam().refusal) {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutputFilePosix, OrdinaryPermissions) {
     const mode_t old_mask = umask(022);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target, 0, &error));
     ASSERT_TRUE(file.commit(&error));
@@ -104,7 +105,7 @@ TEST_F(OutputFilePosix, TheReplacedFileKeepsItsPermissions) {
     for (const mode_t mode : {0600, 0640, 0664}) {
         write_old();
         ASSERT_EQ(chmod(target.c_str(), mode), 0);
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         ASSERT_TRUE(file.create(target, 0, &error)) << error;
         ASSERT_TRUE(file.commit(&error)) << error;
@@ -135,7 +136,7 @@ TEST_P(OutputFileWriteFailure, KeepsTheOldFileAndLeavesNoTemporary) {
     std::string error;
     bool committed = false;
     {
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         ASSERT_TRUE(file.create(target, 0, &error));
         std::string block(4096, 'x');
         bool ok = true;
@@ -213,7 +214,7 @@ TEST_P(OutputFileSticky, AnotherUsersFileIsRefusedBeforeWriting) {
     ASSERT_EQ(chmod(dir.c_str(), GetParam().folder_mode), 0);
     auto child = [&] {
         become_nobody();
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         const bool done = file.create(target, 0, &error) && file.commit(&error);
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -247,7 +248,7 @@ TEST_F(OutputFilePosix, ANewFileThatCannotBeRemovedIsNamed) {
     }
     auto child = [&] {
         if (two_users()) become_nobody();
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         if (!file.create(target, 0, &error)) std::_Exit(2);
         file.write("new\n", 4, &error);
@@ -269,7 +270,7 @@ TEST_F(OutputFilePosix, ANewFileThatCannotBeRemovedIsNamed) {
 TEST_F(OutputFilePosix, AFolderRenamedDuringTheRunIsFollowed) {
     fs::create_directory(dir / "before");
     std::ofstream(dir / "before" / "zadudo0.g") << "old\n";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(dir / "before" / "zadudo0.g", 0, &error)) << error;
     file.write("new\n", 4, &error);
@@ -288,8 +289,8 @@ TEST_F(OutputFilePosix, ARemovedCurrentFolderIsNamed) {
     auto child = [&] {
         if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) std::_Exit(2);
         std::string checked, created;
-        OutputFile file(termination);
-        const bool checked_ok = OutputFile::check_folder("zadudo0.g", &checked);
+        OutputFile file(termination, TEST_OWNER);
+        const bool checked_ok = OutputFile::check_folder("zadudo0.g", TEST_OWNER, &checked);
         const bool ok = file.create("zadudo0.g", 0, &created) || checked_ok;
         std::fprintf(stderr, "%s|%s\n", checked.c_str(), created.c_str());
         std::_Exit(ok ? 0 : 1);
@@ -307,11 +308,11 @@ TEST_F(OutputFilePosix, TerminationRemovesTheTemporaryFilesStillInUse) {
     write_old();
     auto child = [&] {
         std::string error;
-        auto first = std::make_unique<OutputFile>(termination);
+        auto first = std::make_unique<OutputFile>(termination, TEST_OWNER);
         if (!first->create(target, 0, &error)) std::_Exit(2);
         first.reset();
-        OutputFile second(termination);
-        OutputFile third(termination);
+        OutputFile second(termination, TEST_OWNER);
+        OutputFile third(termination, TEST_OWNER);
         if (!second.create(target, 0, &error) || !third.create(other / "zadudo0.g", 0, &error))
             std::_Exit(2);
         second.write("partial", 7, &error);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 #include "platform/process/termination.h"
 #include "support/temp_dir.h"
 
@@ -71,7 +72,7 @@ inline std::string name_of_group(gid_t gid) {
 [[noreturn]] inline void run_and_tell(Termination& termination, const std::filesystem::path& target,
                                       bool as_nobody) {
     if (as_nobody) become_nobody();
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     if (!file.create(target, 0, &error) || !file.commit(&error)) {
         std::fprintf(stderr, "failed: %s\n", error.c_str());

@@ -17,6 +17,7 @@
 
 #include "platform/output/linux/output_file_posix.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +114,7 @@ TEST_P(OutputFileKeeps, WhatTheOldFileHad) {
     std::ofstream(file_path) << "old\n";
     ASSERT_TRUE(GetParam().give(file_path));
     const std::string had = GetParam().read(file_path);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(file_path.native(), 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -152,7 +153,7 @@ TEST_P(OutputFileFlags, AreRefusedBeforeWriting) {
     std::ofstream(file_path) << "old\n";
     const fs::path flagged = GetParam().on_folder ? folder : file_path;
     ASSERT_TRUE(set_flags(flagged, flag, true));
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(file_path.native(), 0, &error));
     set_flags(flagged, flag, false);

@@ -11,6 +11,7 @@
 
 #include "platform/output/linux/output_file_posix.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +36,12 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     fs::create_directory(dir / "sub");
     fs::create_directory_symlink(dir, dir / "sub" / "up");
     std::string error;
-    auto first = std::make_unique<OutputFile>(termination);
+    auto first = std::make_unique<OutputFile>(termination, TEST_OWNER);
     if (GetParam().killed) {
         // The lock goes with the process; its lock file and temporary file stay.
         const pid_t pid = fork();
         if (pid == 0) {
-            OutputFile killed(termination);
+            OutputFile killed(termination, TEST_OWNER);
             std::string ignored;
             if (!killed.create(target, 0, &ignored)) std::_Exit(2);
             raise(SIGKILL);
@@ -53,7 +54,7 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     } else {
         ASSERT_TRUE(first->create(target, 0, &error)) << error;
     }
-    auto second = std::make_unique<OutputFile>(termination);
+    auto second = std::make_unique<OutputFile>(termination, TEST_OWNER);
     const fs::path second_path = dir / GetParam().second_path;
     const bool created = second->create(second_path, 0, &error);
     EXPECT_EQ(created, !GetParam().refused) << error;
@@ -96,7 +97,7 @@ TEST_P(OutputFileNotALock, IsLeftAsItIs) {
     std::ofstream(dir / "empty.txt");
     const fs::path lock_path = dir / ".zadudo0.g.visor-lock";
     if (!GetParam().during_the_run) GetParam().make(lock_path);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target, 0, &error)) << error;
     if (GetParam().during_the_run) GetParam().make(lock_path);
@@ -108,7 +109,7 @@ TEST_P(OutputFileNotALock, IsLeftAsItIs) {
     }
     EXPECT_EQ(file.notes(), notes);
     if (!GetParam().during_the_run) {
-        OutputFile second(termination);
+        OutputFile second(termination, TEST_OWNER);
         EXPECT_EQ(second.create(target, 0, &error), GetParam().unlocked != nullptr)
             << "a second run goes ahead exactly when the first is unlocked";
     }
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                const pid_t pid = fork();
                                if (pid == 0) {
                                    umask(077);
-                                   OutputFile killed(test.termination);
+                                   OutputFile killed(test.termination, TEST_OWNER);
                                    std::string ignored;
                                    if (!killed.create(test.target, 0, &ignored)) std::_Exit(2);
                                    raise(SIGKILL);

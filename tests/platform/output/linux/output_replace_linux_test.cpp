@@ -15,6 +15,7 @@
 
 #include "platform/output/linux/output_file_posix.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ class OutputFileChanged : public OutputFilePosix, public testing::WithParamInter
 TEST_P(OutputFileChanged, KeepsWhatSomethingElsePutAtTheName) {
     if (GetParam().old_file) write_old();
     std::ofstream(dir / "zadudo0.g.new") << "user's\n";  // a name the new file must not take
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target.native(), 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -89,7 +90,7 @@ TEST_F(OutputFilePosix, AFolderRemovedDuringTheRunIsNamed) {
     const fs::path out = dir / "out";
     fs::create_directory(out);
     std::ofstream(out / "zadudo0.g") << "old\n";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create((out / "zadudo0.g").native(), 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -120,7 +121,7 @@ TEST_F(OutputFilePosix, OtherNamesOfTheTargetAreNoted) {
         write_old();
         for (int i = 0; i < c.other_names; ++i)
             fs::create_hard_link(target, dir / ("other" + std::to_string(i)));
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         ASSERT_TRUE(file.create(target.native(), 0, &error)) << error;
         ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -180,8 +181,8 @@ TEST_F(OutputFilePosix, AFileMountedOverTheTargetIsRefusedAtOnce) {
         if (mount((dir / "source.g").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
             std::_Exit(2);
         std::string checked, created;
-        OutputFile file(termination);
-        const bool checked_ok = OutputFile::check_folder(target.native(), &checked);
+        OutputFile file(termination, TEST_OWNER);
+        const bool checked_ok = OutputFile::check_folder(target.native(), TEST_OWNER, &checked);
         const bool ok = file.create(target.native(), 0, &created) || checked_ok;
         std::fprintf(stderr, "%s|%s|%zu|%s", checked.c_str(), created.c_str(), entries(),
                      read_file(target).c_str());

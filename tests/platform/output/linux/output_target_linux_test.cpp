@@ -15,6 +15,7 @@
 
 #include "platform/output/linux/output_file_posix.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,7 @@ TEST_P(OutputFileTargets, AreWrittenAsTheirKindAllows) {
     const fs::file_type type = fs::symlink_status(path).type();
     std::unique_ptr<FifoReader> reader;
     if (fs::is_fifo(path)) reader = std::make_unique<FifoReader>(path);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     const bool created = file.create(path.native(), 0, &error);
     if (GetParam().written == Written::REFUSED) {
@@ -177,13 +178,28 @@ INSTANTIATE_TEST_SUITE_P(
                    Written::REFUSED, "it names a folder, not a file."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What is refused, and what is written straight into, is said in the words
+// of the program that writes.
+TEST_F(OutputFilePosix, TheOwnersWordsSayWhatItWrites) {
+    OutputFile file(termination, OTHER_OWNER);
+    std::string error;
+    ASSERT_TRUE(file.create("/dev/null", 0, &error) && file.commit(&error)) << error;
+    EXPECT_EQ(file.notes(), std::vector<std::string>{"/dev/null got it (a character device)."});
+    if (!make_socket(dir)) GTEST_SKIP() << "cannot make a socket here";
+    const std::string socket = (dir / "t").native();
+    EXPECT_FALSE(file.create(socket, 0, &error));
+    EXPECT_EQ(error, "Cannot create " + socket + ": it is a socket, which pr does not write.");
+    EXPECT_FALSE(OutputFile::check_folder(socket, OTHER_OWNER, &error));
+    EXPECT_EQ(error, "Cannot create " + socket + ": it is a socket, which pr does not write.");
+}
+
 // The target's name as long as the system allows: the tool's own names for it
 // are shortened, and the run goes through.
 TEST_F(OutputFilePosix, ANameOfTheLongestLengthIsWritten) {
     const fs::path longest = dir / std::string(255, 'n');
     std::ofstream(longest) << "old\n";
     std::ofstream(dir / (std::string(255, 'n').substr(0, 200) + ".keep")) << "keep\n";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(longest.native(), 0, &error)) << error;
     EXPECT_EQ(entries(), 4u) << "the temporary file and the lock file beside it";
@@ -197,7 +213,7 @@ TEST_F(OutputFilePosix, ANameOfTheLongestLengthIsWritten) {
 // refusal and in the notes, so that none reaches the terminal.
 TEST_F(OutputFilePosix, ControlCharactersInAPathAreEscapedInMessages) {
     const fs::path missing = dir / "x\x1b]0;pwned\a" / "y";
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(missing.native(), 0, &error));
     EXPECT_EQ(error, "Cannot create a temporary file in " + dir.native() +
@@ -240,7 +256,7 @@ TEST_P(OutputFileDescriptors, AreWrittenStraightInto) {
     if (path.find('@') != std::string::npos)
         path.replace(path.find('@'), 1, std::to_string(getpid()));
     path += std::to_string(ends[1]);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(path, 0, &error)) << error;
     ASSERT_TRUE(file.write("new\n", 4, &error)) << error;
@@ -277,7 +293,7 @@ TEST_F(OutputFilePosix, DevStdoutIsStandardOutputsOwnFile) {
     auto child = [&] {
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) std::_Exit(2);
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         std::string error;
         const bool ok = file.create("/dev/stdout", 0, &error) && file.write("new\n", 4, &error) &&
                         file.commit(&error);
@@ -293,7 +309,7 @@ TEST_F(OutputFilePosix, ADescriptorOpenOnAFolderIsRefused) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(path, 0, &error));
     close(fd);
@@ -309,7 +325,7 @@ TEST_F(OutputFilePosix, AFifoWithoutAReaderIsSaidBeforeTheWait) {
     for (const bool reader_first : {true, false}) {
         int reader = reader_first ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         std::vector<std::string> said;
-        OutputFile file(termination);
+        OutputFile file(termination, TEST_OWNER);
         // The notice comes on the run's own thread, before the wait: the
         // reader it opens ends the wait at once.
         file.set_reader_wait([&](const std::string& shown) {
@@ -333,10 +349,10 @@ TEST_F(OutputFilePosix, AFifoWithoutAReaderIsSaidBeforeTheWait) {
 // its own, and a run into each goes while the other holds its lock.
 TEST_F(OutputFilePosix, AShortenedNameIsNeverAnotherTargetsOwn) {
     const std::string longest(255, 'n');
-    const std::string lock = lock_name(longest);
+    const std::string lock = lock_name(longest, "visor");
     const std::string stem = lock.substr(1, lock.size() - 1 - std::string(".visor~lock").size());
-    OutputFile first(termination);
-    OutputFile second(termination);
+    OutputFile first(termination, TEST_OWNER);
+    OutputFile second(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(first.create((dir / longest).native(), 0, &error)) << error;
     ASSERT_TRUE(second.create((dir / stem).native(), 0, &error)) << error;

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/output/output_file.h"
-#include "platform/process/termination.h"
+#include "platform/output/test_owner.h"
 #include "platform/output/win32/output_names_win32.h"
+#include "platform/process/termination.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ class OutputLeftovers : public OutputNamesWin32,
 TEST_P(OutputLeftovers, AreFoundAsWindowsMatchesNames) {
     std::ofstream(target, std::ios::binary) << "old\n";
     std::ofstream(dir / GetParam().file, std::ios::binary) << std::string(GetParam().size, 'x');
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     ASSERT_TRUE(file.create(target_text, 0, &error)) << error;
     std::vector<std::string> notes;
@@ -76,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The target's name in another case: its own temporary files, whatever the
 // case they were made in, and none of another name's.
 TEST(TemporaryNameOf, IgnoresCaseOnly) {
-    EXPECT_TRUE(is_temporary_name_of(L".zadudo0.g.visor-tmp-0123abcd", "ZADUDO0.G"));
-    EXPECT_TRUE(
-        is_temporary_name_of(L".\u00c9T\u00c9.G.visor-tmp-0123ABCD", "\xc3\xa9t\xc3\xa9.g"));
-    EXPECT_FALSE(is_temporary_name_of(L".zadudo1.g.visor-tmp-0123abcd", "zadudo0.g"));
-    EXPECT_FALSE(is_temporary_name_of(L".zadudo0.g.visor-lock", "zadudo0.g"));
+    EXPECT_TRUE(is_temporary_name_of(L".zadudo0.g.visor-tmp-0123abcd", "ZADUDO0.G", "visor"));
+    EXPECT_TRUE(is_temporary_name_of(L".\u00c9T\u00c9.G.visor-tmp-0123ABCD", "\xc3\xa9t\xc3\xa9.g",
+                                     "visor"));
+    EXPECT_FALSE(is_temporary_name_of(L".zadudo1.g.visor-tmp-0123abcd", "zadudo0.g", "visor"));
+    EXPECT_FALSE(is_temporary_name_of(L".zadudo0.g.visor-lock", "zadudo0.g", "visor"));
 }
 
 // A program that holds the lock file sharing nothing is, as far as can be
@@ -91,7 +92,7 @@ TEST_F(OutputNamesWin32, ALockFileHeldWithoutSharingRefusesTheRun) {
     const HANDLE held =
         CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     const bool created = file.create(target_text, 0, &error);
     CloseHandle(held);
@@ -120,18 +121,18 @@ TEST_P(OutputNamespacePaths, AreWhatTheyName) {
     fs::create_directory(dir / "sub");
     std::string given = GetParam().given;
     if (given.find('@') != std::string::npos) given.replace(given.find('@'), 1, path_text(dir));
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     if (GetParam().error) {
         std::string expected = GetParam().error;
         expected.replace(expected.find('@'), 1, given);
-        EXPECT_FALSE(OutputFile::check_folder(given, &error));
+        EXPECT_FALSE(OutputFile::check_folder(given, TEST_OWNER, &error));
         EXPECT_EQ(error, expected);
         EXPECT_FALSE(file.create(given, 0, &error));
         EXPECT_EQ(error, expected);
         EXPECT_EQ(read_file(target), "old\n");
     } else {
-        EXPECT_TRUE(OutputFile::check_folder(given, &error)) << error;
+        EXPECT_TRUE(OutputFile::check_folder(given, TEST_OWNER, &error)) << error;
         ASSERT_TRUE(file.create(given, 0, &error)) << error;
         EXPECT_EQ(file.direct(), GetParam().direct);
         ASSERT_TRUE(file.write("new\n", 4, &error) && file.commit(&error)) << error;

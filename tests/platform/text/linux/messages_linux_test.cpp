@@ -11,6 +11,7 @@
 #include "platform/text/linux/error_text.h"
 #include "platform/text/messages.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 #include "platform/process/termination.h"
 #include "support/message_case.h"
 #include "support/message_language.h"
@@ -60,7 +61,7 @@ TEST_P(LinuxMessages, FollowTheUsersLanguage) {
 
 std::string created(const std::string& path) {
     Termination termination;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create(path, 0, &error));
     return error;
@@ -68,13 +69,14 @@ std::string created(const std::string& path) {
 
 std::string missing_folder(const fs::path& folder) {
     std::string error;
-    EXPECT_FALSE(OutputFile::check_folder((folder / "absent" / "x.g").native(), &error));
+    EXPECT_FALSE(
+        OutputFile::check_folder((folder / "absent" / "x.g").native(), TEST_OWNER, &error));
     return error;
 }
 
 std::string another_run(const fs::path& folder) {
     Termination termination;
-    OutputFile first(termination);
+    OutputFile first(termination, TEST_OWNER);
     std::string error;
     EXPECT_TRUE(first.create((folder / "zadudo0.g").native(), 0, &error)) << error;
     return created((folder / "zadudo0.g").native());
@@ -83,7 +85,7 @@ std::string another_run(const fs::path& folder) {
 std::string lock_name_taken(const fs::path& folder) {
     fs::create_directory(folder / ".zadudo0.g.visor-lock");
     Termination termination;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_TRUE(file.create((folder / "zadudo0.g").native(), 0, &error)) << error;
     return file.notes().empty() ? "" : file.notes().front();
@@ -91,7 +93,7 @@ std::string lock_name_taken(const fs::path& folder) {
 
 std::string written_into_a_device(const fs::path&) {
     Termination termination;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_TRUE(file.create("/dev/null", 0, &error) && file.commit(&error)) << error;
     return file.notes().empty() ? "" : file.notes().front();

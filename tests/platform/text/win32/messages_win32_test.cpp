@@ -12,6 +12,7 @@
 #include "platform/terminal/console.h"
 #include "platform/text/messages.h"
 #include "platform/output/output_file.h"
+#include "platform/output/test_owner.h"
 #include "platform/process/termination.h"
 #include "platform/text/win32/error_text.h"
 #include "platform/output/win32/output_lock_win32.h"
@@ -50,13 +51,14 @@ TEST_P(WindowsMessages, FollowTheUsersLanguage) {
 std::string missing_folder(const fs::path& folder) {
     Termination termination;
     std::string error;
-    EXPECT_FALSE(OutputFile::check_folder(path_text(folder / "absent" / "x.g"), &error));
+    EXPECT_FALSE(
+        OutputFile::check_folder(path_text(folder / "absent" / "x.g"), TEST_OWNER, &error));
     return error;
 }
 
 std::string missing_drive(const fs::path&) {
     Termination termination;
-    OutputFile file(termination);
+    OutputFile file(termination, TEST_OWNER);
     std::string error;
     EXPECT_FALSE(file.create("q:b.g", 0, &error));
     return error;
