@@ -11,9 +11,6 @@
 // (SCRIPTED), a text, or nothing (USAGE_ERROR).
 enum class CommandAction { RUN, HELP, VERSION, USAGE_ERROR, SCRIPTED };
 
-// The path that sends the G-code to standard output.
-constexpr char STANDARD_OUTPUT_PATH[] = "-";
-
 struct CommandLine {
     CommandAction action = CommandAction::RUN;
     std::string refused;  // for USAGE_ERROR, the first argument not understood

@@ -12,20 +12,20 @@
 #include "console/screen.h"
 #include "gcode/file_size.h"
 #include "gcode/print_program.h"
-#include "platform/terminal/console.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
 #include "platform/output/output_target.h"
 #include "platform/process/process.h"
-#include "platform/text/stream_error.h"
-#include "platform/terminal/terminal_text.h"
 #include "platform/process/thread.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
+#include "platform/text/stream_error.h"
 
 namespace {
 
 const char CONSOLE_TITLE[] = "Tolvarinecraft | Norva";
-// After the label that the result line uses too.
-const char COMPLETION_PLACE[] = "zadudo0.g (dans r\xE9pertoire courant)";
+// After the label that the result line uses too, and the default file's name.
+const char COMPLETION_PLACE[] = " (dans r\xE9pertoire courant)";
 constexpr int CONNECT_POLL_MS = 20;
 
 // Asks the three values in order; false as soon as one is refused or aborted.
@@ -99,22 +99,10 @@ private:
     std::string waiting_shown_;
 };
 
-// Shows the received lines on a view; where their bytes go is the subclass's.
-class ViewedReceiver : public LineReceiver {
+// The received bytes into the output file.
+class FileWriter final : public ByteWriter {
 public:
-    explicit ViewedReceiver(ProgressView& view) : view_(view) {}
-    void line_received(uint64_t number, const char* shown) override {
-        view_.line_received(number, shown);
-    }
-    void end_received() override { view_.end_received(); }
-
-private:
-    ProgressView& view_;
-};
-
-class FileReceiver : public ViewedReceiver {
-public:
-    FileReceiver(ProgressView& view, OutputFile& file) : ViewedReceiver(view), file_(file) {}
+    explicit FileWriter(OutputFile& file) : file_(file) {}
     bool write(const char* bytes, size_t length, std::string* err) override {
         return file_.write(bytes, length, err);
     }
@@ -123,9 +111,10 @@ private:
     OutputFile& file_;
 };
 
-class StreamReceiver : public ViewedReceiver {
+// The received bytes into a stream: standard output.
+class StreamWriter final : public ByteWriter {
 public:
-    StreamReceiver(ProgressView& view, std::FILE* stream) : ViewedReceiver(view), stream_(stream) {}
+    explicit StreamWriter(std::FILE* stream) : stream_(stream) {}
     bool write(const char* bytes, size_t length, std::string* err) override {
         errno = 0;
         if (std::fwrite(bytes, 1, length, stream_) == length) return true;
@@ -137,22 +126,23 @@ private:
     std::FILE* stream_;
 };
 
-// Starts the generator thread on `job` and receives its lines into `receiver`
-// until the end marker; false with `err` filled when the run fails.
-bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings& settings,
-                   ProgressView& view, LineReceiver& receiver, std::string* err) {
+// Starts the generator thread on `job` and receives its lines into `writer`
+// until the end marker, shown on `view`; false with `err` filled when the run
+// fails.
+bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowHooks& hooks,
+                   ByteWriter& writer, ProgressView& view, std::string* err) {
     PipeHandle server =
-        create_thread_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+        create_thread_pipe(job->pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     if (!server.valid()) return *err = "Cannot create named pipe.", false;
     Thread thread;
-    if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
+    if (!thread.start([job, generator = hooks.generator] { generator(*job); })) {
         return *err = terminal_text(tr("Cannot create thread.")), false;
     }
     while (!server.connect(CONNECT_POLL_MS)) {
         if (thread.finished()) return *err = "Cannot open pipe.", false;
     }
     view.started();
-    return receive_lines(server, receiver, err);
+    return receive_lines(server, writer, view, err);
 }
 
 }  // namespace
@@ -183,24 +173,27 @@ std::string result_text(const FlowResult& result) {
     if (!result.written_path.empty())
         text += terminal_text(WRITTEN_LABEL) + escape_controls(result.written_path) + "\n";
     for (const std::string& note : result.notes) text += note + "\n";
-    for (const std::string& line : result.summary) text += terminal_text(line) + "\n";
+    for (const std::string& line : result.summary) text += line + "\n";
     return text;
 }
 
 FlowResult generate_object(const EntryTexts& texts, Termination& termination,
-                           const FlowSettings& settings, ProgressView& view) {
+                           const FlowSettings& settings, ProgressView& view,
+                           const FlowHooks& hooks) {
     auto job = std::make_shared<GeneratorJob>();
     job->texts = texts;
-    job->pipe_name = settings.pipe_name;
+    job->pipe_name = hooks.pipe_name;
     job->centre = settings.bed_centre;
     std::string err;
-    const auto summary = print_summary_lines(texts, settings.bed_centre);
-    if (settings.output_path == "-") {
-        StreamReceiver receiver(view, settings.stream);
-        if (!run_generator(job, settings, view, receiver, &err)) return failure(err);
+    std::vector<std::string> summary;
+    for (const std::string& line : print_summary_lines(texts, settings.bed_centre))
+        summary.push_back(terminal_text(line));
+    if (settings.output_path == STANDARD_OUTPUT_PATH) {
+        StreamWriter writer(hooks.stream);
+        if (!run_generator(job, hooks, writer, view, &err)) return failure(err);
         errno = 0;
-        if (std::fflush(settings.stream) != 0) return failure(standard_output_failure(errno));
-        return {0, "", "", {summary.begin(), summary.end()}, {}};
+        if (std::fflush(hooks.stream) != 0) return failure(standard_output_failure(errno));
+        return {0, "", "", summary, {}};
     }
     OutputFile file(termination, TOOL_OUTPUT);
     file.set_reader_wait([&view](const std::string& shown) { view.waiting_for_reader(shown); });
@@ -208,29 +201,24 @@ FlowResult generate_object(const EntryTexts& texts, Termination& termination,
                      &err)) {
         return failure(err);
     }
-    FileReceiver receiver(view, file);
-    if (!run_generator(job, settings, view, receiver, &err) || !file.commit(&err)) {
-        return failure(err);
-    }
-    return {0,
-            "",
-            file.absolute_path(),
-            {summary.begin(), summary.end()},
-            file.notes(),
-            file.shares_standard_output()};
+    FileWriter writer(file);
+    if (!run_generator(job, hooks, writer, view, &err) || !file.commit(&err)) return failure(err);
+    return {0, "", file.absolute_path(), summary, file.notes(), file.shares_standard_output()};
 }
 
 FlowResult run_scripted_flow(const EntryTexts& texts, Termination& termination,
-                             const FlowSettings& settings, ProgressView& view) {
+                             const FlowSettings& settings, ProgressView& view,
+                             const FlowHooks& hooks) {
     std::string err;
-    if (settings.output_path != "-" &&
+    if (settings.output_path != STANDARD_OUTPUT_PATH &&
         !OutputFile::check_folder(settings.output_path, TOOL_OUTPUT, &err)) {
         return failure(err);
     }
-    return generate_object(texts, termination, settings, view);
+    return generate_object(texts, termination, settings, view, hooks);
 }
 
-FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings) {
+FlowResult run_main_flow(Console& console, Termination& termination, const FlowSettings& settings,
+                         const FlowHooks& hooks) {
     console.set_title(CONSOLE_TITLE);
     std::string err;
     // A folder that is gone is said before the operator types anything.
@@ -240,15 +228,18 @@ FlowResult run_main_flow(Console& console, Termination& termination, const FlowS
         return failure(terminal_text(tr("Standard input closed.")));
 
     ScreenProgress progress(console);
-    FlowResult result = generate_object(texts, termination, settings, progress);
+    FlowResult result = generate_object(texts, termination, settings, progress, hooks);
     if (result.exit_code != 0) return result;
 
     console.set_attribute(TEXT_ATTRIBUTE);
     console.move_cursor(LABEL_COLUMN, COMPLETION_ROW);
-    const std::string completion = std::string(WRITTEN_LABEL) + COMPLETION_PLACE;
+    const std::string completion =
+        std::string(WRITTEN_LABEL) + DEFAULT_OUTPUT_PATH + COMPLETION_PLACE;
     console.write(completion.data(), static_cast<int>(completion.size()));
+    // The screen takes ISO 8859-1, as the summary is made.
+    const auto summary = print_summary_lines(texts, settings.bed_centre);
     for (int i = 0; i < SCREEN_SUMMARY_LINES; ++i) {
-        const std::string& line = result.summary[i];
+        const std::string& line = summary[i];
         console.move_cursor(LABEL_COLUMN, SUMMARY_ROW + i);
         console.write(line.data(), static_cast<int>(line.size()));
     }

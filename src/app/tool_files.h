@@ -11,6 +11,9 @@
 // The output file when no --output names another: in the current folder.
 constexpr char DEFAULT_OUTPUT_PATH[] = "zadudo0.g";
 
+// The path that sends the G-code to standard output.
+constexpr char STANDARD_OUTPUT_PATH[] = "-";
+
 // Why a target of a kind that the tool writes in no way is refused, "{1}" the kind.
 inline const char* refused_kind_words() {
     return tr("it is {1}: the G-code goes only into a file, a FIFO or a character device.");

@@ -1,13 +1,9 @@
 #include "channel/channel.h"
 
 #include <cstring>
-#include <ctime>
 
-#include "gcode/emitter.h"
-#include "gcode/path_set.h"
-#include "gcode/print_program.h"
-#include "platform/text/messages.h"
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
 
 int send_line(PipeHandle& channel, const char* text, size_t length) {
     if (channel.write(text, length) < 0) return -1;
@@ -44,7 +40,17 @@ int ChannelSink::send_end() {
     return ::send_line(channel_, END_MARKER);
 }
 
-bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err) {
+int send_lines(const char* pipe_name, const std::function<void(LineSender&)>& produce) {
+    PipeHandle channel = open_thread_pipe(pipe_name);
+    if (!channel.valid()) return -1;
+    ChannelSink sink(channel);
+    produce(sink);
+    sink.send_end();
+    channel.close();
+    return 0;
+}
+
+bool receive_lines(PipeHandle& server, ByteWriter& writer, LineView& view, std::string* err) {
     char receive_buffer[LINE_READ_SIZE + 1] = {};
     char line_start[LINE_READ_SIZE];  // what shows a line longer than one read
     bool inside_line = false;
@@ -60,7 +66,7 @@ bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err)
         // A line longer than one read comes in several reads: it is written as it
         // comes, but counted, acknowledged and shown once, when its end arrives.
         const bool line_complete = receive_buffer[n - 1] == '\n';
-        if (!receiver.write(receive_buffer, static_cast<size_t>(n), err)) return false;
+        if (!writer.write(receive_buffer, static_cast<size_t>(n), err)) return false;
         if (!line_complete) {
             if (!inside_line) std::memcpy(line_start, receive_buffer, LINE_READ_SIZE);
             inside_line = true;
@@ -71,24 +77,10 @@ bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err)
         // it formats its next line while this one is shown.
         server.write(&ACK_BYTE, 1);
         receive_buffer[n - 1] = ' ';
-        receiver.line_received(lines_received, inside_line ? line_start : receive_buffer);
+        view.line_received(lines_received, inside_line ? line_start : receive_buffer);
         inside_line = false;
     }
-    receiver.end_received();
+    view.end_received();
     server.write(&ACK_BYTE, 1);
     return true;
-}
-
-int generator_main(GeneratorJob& job) {
-    VisorPathSet paths;
-    build_path_set(paths);
-    PipeHandle channel;
-    ChannelSink sink(channel);
-    GcodeEmitter emitter(job.texts, sink, job.centre);
-    channel = open_thread_pipe(job.pipe_name.c_str());
-    if (!channel.valid()) return -1;
-    write_object(emitter, paths, std::time(nullptr));
-    sink.send_end();
-    channel.close();
-    return 0;
 }

@@ -2,15 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "channel/thread_pipe.h"
-#include "gcode/bed_centre.h"
-#include "gcode/entry_texts.h"
-#include "gcode/line_sink.h"
 
 // The line channel: the generator sends one line at a time and waits for one
 // acknowledgement byte before the next; after the last line, the end marker.
+// It carries lines and bytes; what the lines say is the producer's.
 constexpr char PIPE_NAME[] = "\\\\.\\pipe\\pipe_visor";
 constexpr char END_MARKER[] = "-EOT-";
 constexpr size_t END_MARKER_LENGTH = sizeof END_MARKER - 1;
@@ -24,12 +23,21 @@ int send_line(PipeHandle& channel, const char* text, size_t length);
 // The same for a zero-terminated text.
 int send_line(PipeHandle& channel, const char* text);
 
-// Sends the generator's lines on the channel, one line in flight at a time: a
-// line is written and the call returns, and its acknowledgement is awaited when
-// the next line (or the end marker) is sent, so that the generator formats the
-// next line while the last one travels. Once the channel is broken, further
-// lines are dropped at once.
-class ChannelSink : public LineSink {
+// A way to send lines: all that what produces the lines knows of the channel.
+class LineSender {
+public:
+    virtual ~LineSender() = default;
+    // Sends one complete line of `length` bytes, its line feed included; the
+    // text is not zero-terminated.
+    virtual void send_line(const char* text, size_t length) = 0;
+};
+
+// Sends lines on the channel, one line in flight at a time: a line is written
+// and the call returns, and its acknowledgement is awaited when the next line
+// (or the end marker) is sent, so that the producer makes the next line while
+// the last one travels. Once the channel is broken, further lines are dropped
+// at once.
+class ChannelSink final : public LineSender {
 public:
     explicit ChannelSink(PipeHandle& channel) : channel_(channel) {}
     void send_line(const char* text, size_t length) override;
@@ -48,13 +56,25 @@ private:
     bool broken_ = false;
 };
 
-// Where the main thread puts what it receives: the file and the screen.
-class LineReceiver {
+// The generator thread's frame: opens the client end of the channel
+// `pipe_name`, lets `produce` send its lines through a ChannelSink, then sends
+// the end marker and closes the end. Returns 0, or -1 when the channel cannot
+// be opened (then `produce` is not called).
+int send_lines(const char* pipe_name, const std::function<void(LineSender&)>& produce);
+
+// Where the received bytes go: the file, or standard output.
+class ByteWriter {
 public:
-    virtual ~LineReceiver() = default;
+    virtual ~ByteWriter() = default;
     // Bytes of a line as they come (a line longer than one read comes in
     // several pieces); false, with `err` filled, stops the receiving.
     virtual bool write(const char* bytes, size_t length, std::string* err) = 0;
+};
+
+// What shows the lines as they come.
+class LineView {
+public:
+    virtual ~LineView() = default;
     // A whole line has come and been acknowledged: its number, from 1, and the
     // LINE_READ_SIZE characters that show it (its first read, the line feed
     // made a space, spaces after its end).
@@ -64,19 +84,7 @@ public:
 };
 
 // The main thread's side of the channel: reads one line per read until the end
-// marker, gives each to `receiver` and acknowledges it, then acknowledges the
-// end marker. On failure (the channel broken, the receiver refusing) fills
-// `err` and returns false.
-bool receive_lines(PipeHandle& server, LineReceiver& receiver, std::string* err);
-
-// What the generator thread needs: its own copy of the entry texts, where the
-// bed's centre is and the channel's name.
-struct GeneratorJob {
-    EntryTexts texts;
-    BedCentre centre;
-    std::string pipe_name = PIPE_NAME;
-};
-
-// The generator thread: builds the paths, opens the channel, sends the whole
-// object and the end marker. Returns 0, or -1 when the channel cannot be opened.
-int generator_main(GeneratorJob& job);
+// marker, gives its bytes to `writer`, acknowledges it and shows it on `view`,
+// then acknowledges the end marker. On failure (the channel broken, the writer
+// refusing) fills `err` and returns false.
+bool receive_lines(PipeHandle& server, ByteWriter& writer, LineView& view, std::string* err);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/entry_texts_of.h"
-
 #include <cstring>
 #include <string>
 #include <thread>
@@ -118,49 +116,72 @@ TEST(ChannelSink, KeepsOneLineInFlight) {
     EXPECT_FALSE(sink.broken());
 }
 
-TEST(GeneratorMain, WithoutAServerSendsNothingAndFails) {
-    GeneratorJob job;
-    job.pipe_name = unique_name();
-    EXPECT_EQ(generator_main(job), -1);
+TEST(SendLines, WithoutAServerProducesNothingAndFails) {
+    const std::string name = unique_name();
+    bool produced = false;
+    EXPECT_EQ(send_lines(name.c_str(), [&produced](LineSender&) { produced = true; }), -1);
+    EXPECT_FALSE(produced);
 }
 
-// The whole object through the channel: every line in one read, the end marker last.
-TEST(GeneratorMain, WholeObjectThroughTheChannel) {
-    GeneratorJob job;
-    job.pipe_name = unique_name();
-    job.texts = entry_texts_of("0", "210", "300");
+// The frame sends what the producer makes, one line in flight at a time, then
+// the end marker, and closes its end once the marker is acknowledged.
+TEST(SendLines, TheProducersLinesThenTheEndMarkerThenTheEndCloses) {
+    const std::string name = unique_name();
+    const std::vector<std::string> lines = {"G90\n", "G1 F300 Z0.000\n", "M106 S210\n"};
     int result = 0;
     // Declared before the server end, so that a failed assertion closes the end
-    // first: the generator then stops at its next line and the join ends.
+    // first: the producer then drops its lines and the join ends.
     std::jthread generator;
-    PipeHandle server =
-        create_thread_pipe(job.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    generator = std::jthread([&] { result = generator_main(job); });
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    generator = std::jthread([&] {
+        result = send_lines(name.c_str(), [&lines](LineSender& sender) {
+            for (const std::string& line : lines) sender.send_line(line.data(), line.size());
+        });
+    });
     ASSERT_TRUE(server.connect(5000));
-    char buffer[LINE_READ_SIZE];
-    long lines = 0;
-    long partial = 0;
-    std::string last;
+    std::vector<std::string> reads;
+    char buffer[PIPE_BUFFER_SIZE];
     for (;;) {
-        long n = server.read(buffer, LINE_READ_SIZE);
+        const long n = server.read(buffer, sizeof buffer);
         ASSERT_GT(n, 0);
+        reads.emplace_back(buffer, static_cast<size_t>(n));
         server.write(&ACK_BYTE, 1);
-        if (n == 5 && std::memcmp(buffer, END_MARKER, 5) == 0) break;
-        ++lines;
-        partial += buffer[n - 1] != '\n';
-        last.assign(buffer, static_cast<size_t>(n));
+        if (reads.back() == END_MARKER) break;
     }
     generator.join();
+    std::vector<std::string> expected = lines;
+    expected.emplace_back(END_MARKER);
+    EXPECT_EQ(reads, expected);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(lines, 3758388);
-    EXPECT_EQ(partial, 0);
-    EXPECT_EQ(last, "M109 S0\n");
     char b;
-    EXPECT_EQ(server.read(&b, 1), -1) << "the generator closes its end";
+    EXPECT_EQ(server.read(&b, 1), -1) << "the frame closes its end";
 }
 
-// What the main thread's side hands on, recorded.
-class RecordingReceiver : public LineReceiver {
+// A main side gone after the first line: the producer still runs to its end,
+// its lines dropped without a wait, and the frame returns.
+TEST(SendLines, AProducerOnABrokenChannelRunsToItsEnd) {
+    const std::string name = unique_name();
+    int sent = 0;
+    int result = -1;
+    std::jthread generator;
+    PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    generator = std::jthread([&] {
+        result = send_lines(name.c_str(), [&sent](LineSender& sender) {
+            for (; sent < 1000; ++sent) sender.send_line("G28\n", 4);
+        });
+    });
+    ASSERT_TRUE(server.connect(5000));
+    char buffer[LINE_READ_SIZE];
+    EXPECT_EQ(server.read(buffer, LINE_READ_SIZE), 4);
+    server.close();  // gone without acknowledging
+    generator.join();
+    EXPECT_EQ(sent, 1000);
+    EXPECT_EQ(result, 0);
+}
+
+// What the main thread's side hands on, recorded: the bytes written and the
+// lines shown.
+class RecordingReceiver : public ByteWriter, public LineView {
 public:
     bool write(const char* bytes, size_t length, std::string* err) override {
         if (refuse_after >= 0 && static_cast<long>(written.size()) >= refuse_after) {
@@ -210,7 +231,7 @@ TEST_P(ReceiveLines, EveryLineWrittenCountedShownAndAcknowledged) {
         });
     RecordingReceiver receiver;
     std::string err;
-    const bool received = receive_lines(server, receiver, &err);
+    const bool received = receive_lines(server, receiver, receiver, &err);
     server.close();
     generator.join();
     EXPECT_TRUE(received) << err;
@@ -241,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReceiveCase{"no_lines", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReceiveLines, AReceiverThatRefusesStopsTheReceiving) {
+TEST(ReceiveLines, AWriterThatRefusesStopsTheReceiving) {
     const std::string name = unique_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::vector<int> results;
@@ -251,7 +272,7 @@ TEST(ReceiveLines, AReceiverThatRefusesStopsTheReceiving) {
     RecordingReceiver receiver;
     receiver.refuse_after = 4;
     std::string err;
-    EXPECT_FALSE(receive_lines(server, receiver, &err));
+    EXPECT_FALSE(receive_lines(server, receiver, receiver, &err));
     server.close();
     generator.join();
     EXPECT_EQ(err, "refused");
@@ -267,7 +288,7 @@ TEST(ReceiveLines, AGeneratorGoneBeforeTheEndIsAFailure) {
         [client = open_thread_pipe(name.c_str())]() mutable { send_line(client, "G90\n"); });
     RecordingReceiver receiver;
     std::string err;
-    EXPECT_FALSE(receive_lines(server, receiver, &err));
+    EXPECT_FALSE(receive_lines(server, receiver, receiver, &err));
     generator.join();
     EXPECT_EQ(err, "The generator stopped before the end of the G-code.");
     EXPECT_EQ(receiver.ends, 0);
