@@ -139,13 +139,13 @@ bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowSettings&
                    ProgressView& view, LineReceiver& receiver, std::string* err) {
     PipeHandle server =
         create_thread_pipe(settings.pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    if (!server.valid()) return *err = "Cannot create named pipe.", false;
+    if (!server.valid()) return *err = terminal_text(tr("Cannot create named pipe.")), false;
     Thread thread;
     if (!thread.start([job, generator = settings.generator] { generator(*job); })) {
         return *err = terminal_text(tr("Cannot create thread.")), false;
     }
     while (!server.connect(CONNECT_POLL_MS)) {
-        if (thread.finished()) return *err = "Cannot open pipe.", false;
+        if (thread.finished()) return *err = terminal_text(tr("Cannot open pipe.")), false;
     }
     view.started();
     return receive_lines(server, receiver, err);
