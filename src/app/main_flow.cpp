@@ -15,7 +15,7 @@
 #include "platform/output/output_file.h"
 #include "platform/output/output_target.h"
 #include "platform/process/process.h"
-#include "platform/text/stream_error.h"
+#include "platform/text/error_text.h"
 #include "platform/terminal/terminal_text.h"
 #include "platform/process/thread.h"
 

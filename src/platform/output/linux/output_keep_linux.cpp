@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "platform/text/linux/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 

@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/text/linux/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 

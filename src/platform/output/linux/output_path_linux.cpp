@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/text/linux/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "platform/text/linux/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
 #include "platform/text/messages.h"
 #include "platform/output/output_file.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/text/messages.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/win32/sharing_retry.h"
 #include "platform/text/win32/wide_text.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/text/messages.h"
 #include "platform/output/output_file.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/output/win32/output_names_win32.h"
 #include "platform/text/win32/wide_text.h"
 
