@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/terminal/win32/windows_console.h"
-#include "platform/text/messages.h"
 #include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {
