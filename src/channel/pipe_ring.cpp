@@ -1,3 +1,5 @@
+// The rings of a thread pipe: the bytes written into one end's ring and read
+// out of it by the other end, each end waiting as pipe_wait.h says.
 #include <algorithm>
 #include <cstring>
 
