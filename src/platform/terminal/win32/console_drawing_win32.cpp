@@ -35,7 +35,7 @@ WORD drawn_attribute(const Cell& cell) {
 }  // namespace
 
 // The notice on the window's last row, as wide as the window.
-void WindowsConsole::draw_size_notice() {
+void Win32Console::draw_size_notice() {
     const int columns = window_area_.Right - window_area_.Left + 1;
     const int rows = window_area_.Bottom - window_area_.Top + 1;
     if (columns <= 0 || rows <= 0) return;
@@ -53,14 +53,14 @@ void WindowsConsole::draw_size_notice() {
     notice_shown_ = true;
 }
 
-void WindowsConsole::end_frame() {
+void Win32Console::end_frame() {
     if (cursor_visible_) {
         SetConsoleCursorPosition(screen_buffer_, COORD{static_cast<SHORT>(screen_.cursor_column()),
                                                        static_cast<SHORT>(screen_.cursor_row())});
     }
 }
 
-void WindowsConsole::draw_row(int row) {
+void Win32Console::draw_row(int row) {
     CHAR_INFO line[ScreenBuffer::WIDTH];
     for (int column = 0; column < ScreenBuffer::WIDTH; ++column) {
         line[column].Char.UnicodeChar = drawn_character(screen_, column, row);

@@ -32,7 +32,7 @@ uint8_t held_modifiers(DWORD state) {
 
 }  // namespace
 
-int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
+int Win32Console::do_read_events(KeyEvent* events, int capacity) {
     if (capacity <= 0) return 0;
     if (repeats_left_ > 0) {
         --repeats_left_;
@@ -73,12 +73,12 @@ int WindowsConsole::do_read_events(KeyEvent* events, int capacity) {
     }
 }
 
-void WindowsConsole::flush_input() {
+void Win32Console::flush_input() {
     repeats_left_ = 0;
     FlushConsoleInputBuffer(restore_.input);
 }
 
-void WindowsConsole::sleep_ms(int milliseconds) {
+void Win32Console::sleep_ms(int milliseconds) {
     present();
     Sleep(static_cast<DWORD>(milliseconds));
 }

@@ -68,7 +68,7 @@ std::wstring console_title() {
 
 }  // namespace
 
-bool WindowsConsole::open(std::string& why) {
+bool Win32Console::open(std::string& why) {
     DWORD output_mode = 0;
     if (!GetConsoleMode(restore_.output, &output_mode)) {
         why = message_text(tr("no console on standard output"));
@@ -134,7 +134,7 @@ bool WindowsConsole::open(std::string& why) {
 
 // A control event between the giving back and the clearing of the
 // registration puts the console back once more, which does no harm.
-WindowsConsole::~WindowsConsole() {
+Win32Console::~Win32Console() {
     if (screen_buffer_ != INVALID_HANDLE_VALUE) present();
     if (changed_) give_back(restore_);
     restore_registration_.clear();  // before the handles it uses are closed
@@ -142,11 +142,11 @@ WindowsConsole::~WindowsConsole() {
     if (restore_.screen != INVALID_HANDLE_VALUE) CloseHandle(restore_.screen);
 }
 
-void WindowsConsole::set_title(const char* title) {
+void Win32Console::set_title(const char* title) {
     SetConsoleTitleW(wide_from_latin1(title).c_str());
 }
 
-void WindowsConsole::set_cursor_visible(bool visible) {
+void Win32Console::set_cursor_visible(bool visible) {
     cursor_visible_ = visible;
     const CONSOLE_CURSOR_INFO cursor{visible ? cursor_size_ : 1, visible ? TRUE : FALSE};
     SetConsoleCursorInfo(screen_buffer_, &cursor);
@@ -154,7 +154,7 @@ void WindowsConsole::set_cursor_visible(bool visible) {
 
 std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output,
                                          ConsoleRefusal* refusal) {
-    auto console = std::make_unique<WindowsConsole>(termination, input, output);
+    auto console = std::make_unique<Win32Console>(termination, input, output);
     std::string why;
     if (console->open(why)) return console;
     DWORD mode = 0;

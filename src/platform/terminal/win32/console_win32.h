@@ -49,16 +49,16 @@ struct ConsoleRestore {
     bool window_area_known = false;
 };
 
-class WindowsConsole final : public SystemConsole {
+class Win32Console final : public SystemConsole {
 public:
-    WindowsConsole(Termination& termination, HANDLE input, HANDLE output)
+    Win32Console(Termination& termination, HANDLE input, HANDLE output)
         : termination_(termination) {
         restore_.input = input;
         restore_.output = output;
     }
     // False, with the cause in `why`, when the console cannot be used.
     bool open(std::string& why);
-    ~WindowsConsole() override;
+    ~Win32Console() override;
 
     void set_title(const char* title) override;
     void set_cursor_visible(bool visible) override;

@@ -23,7 +23,7 @@ bool shows_whole_layout(const SMALL_RECT& area) {
 
 // The window shows the whole screen from the buffer's first cell where the
 // display allows; a terminal that owns the window's size may refuse.
-void WindowsConsole::enlarge_window(COORD buffer_size) {
+void Win32Console::enlarge_window(COORD buffer_size) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen_buffer_, &info)) return;
     const COORD largest = GetLargestConsoleWindowSize(screen_buffer_);
@@ -40,7 +40,7 @@ void WindowsConsole::enlarge_window(COORD buffer_size) {
 // and maximise box, so that the operator can enlarge it, until it shows the
 // whole layout; then it can be neither resized nor maximised. The notice
 // left by a smaller window is taken away.
-void WindowsConsole::follow_window() {
+void Win32Console::follow_window() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen_buffer_, &info)) return;
     window_area_ = info.srWindow;
