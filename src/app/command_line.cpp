@@ -8,9 +8,9 @@
 
 #include "console/entry_fields.h"
 #include "console/number_field.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_target.h"
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
 #include "visor_version.h"
 
 namespace {

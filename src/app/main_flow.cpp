@@ -10,14 +10,14 @@
 #include "console/number_field.h"
 #include "console/screen.h"
 #include "gcode/file_size.h"
-#include "platform/terminal/console.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
 #include "platform/output/output_target.h"
 #include "platform/process/process.h"
-#include "platform/text/error_text.h"
-#include "platform/terminal/terminal_text.h"
 #include "platform/process/thread.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_text.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 
 namespace {
 

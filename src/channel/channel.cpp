@@ -6,8 +6,8 @@
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
 #include "gcode/print_program.h"
-#include "platform/text/messages.h"
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
 
 int send_line(PipeHandle& channel, const char* text, size_t length) {
     if (channel.write(text, length) < 0) return -1;

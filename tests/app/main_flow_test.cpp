@@ -13,8 +13,8 @@
 #include <string>
 
 #include "console/entry_fields.h"
-#include "platform/terminal/terminal_text.h"
 #include "platform/process/termination.h"
+#include "platform/terminal/terminal_text.h"
 #include "support/death_trace.h"
 #include "support/message_language.h"
 #include "support/redirected_text.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/messages.h"
 #include "platform/output/output_target.h"
+#include "platform/text/messages.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <random>
 
-#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <cstdio>
 
-#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
 
 namespace {

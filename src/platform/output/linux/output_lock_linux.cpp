@@ -5,8 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
 
 namespace {

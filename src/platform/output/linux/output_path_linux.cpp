@@ -12,8 +12,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/text/error_text.h"
 #include "platform/output/linux/output_file_linux.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/text/messages.h"
-#include "platform/text/error_text.h"
 #include "platform/output/win32/sharing_retry.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/text/messages.h"
 #include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
-#include "platform/text/error_text.h"
 #include "platform/output/win32/file_security_win32.h"
 #include "platform/output/win32/links_win32.h"
 #include "platform/output/win32/sharing_retry.h"
 #include "platform/output/win32/target_kind_win32.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "platform/output/win32/output_lock_win32.h"
 
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
-#include "platform/text/error_text.h"
 #include "platform/output/win32/links_win32.h"
 #include "platform/output/win32/sharing_retry.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

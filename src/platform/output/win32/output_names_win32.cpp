@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
-#include "platform/text/error_text.h"
 #include "platform/output/win32/output_names_win32.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/output/output_file.h"
+#include "platform/output/win32/sharing_retry.h"
 #include "platform/process/termination.h"
 #include "platform/terminal/win32/console_control.h"
-#include "platform/output/win32/sharing_retry.h"
 #include "support/pseudo_console.h"
 #include "support/temp_dir.h"
 

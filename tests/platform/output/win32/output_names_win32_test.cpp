@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/output/output_file.h"
-#include "platform/process/termination.h"
 #include "platform/output/win32/output_names_win32.h"
+#include "platform/process/termination.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
