@@ -19,7 +19,8 @@ constexpr size_t LINE_LENGTH = sizeof LINE - 1;
 using namespace minimal_handoff;
 
 void BM_ChannelRoundTrip(benchmark::State& state) {
-    PipeHandle server = create_thread_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
+    PipeHandle server =
+        create_thread_pipe("\\\\.\\pipe\\bench", PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::thread main_side([&] {
         server.connect(-1);
         char buffer[LINE_READ_SIZE];

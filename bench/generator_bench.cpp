@@ -8,8 +8,8 @@
 
 #include "gcode/emitter.h"
 #include "gcode/path_set.h"
-#include "support/move_measure.h"
 #include "gcode/print_program.h"
+#include "support/move_measure.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "channel/channel.h"
+#include "channel/pipe_wait_counts.h"
 #include "handoff_mechanisms.h"
 #include "platform/process/processor.h"
 #include "platform/process/wait_word.h"
@@ -177,13 +178,13 @@ void channel_round_trips(int count) {
             server.connect(-1);
             char buffer[LINE_READ_SIZE];
             while (server.read(buffer, LINE_READ_SIZE) > 0) server.write(&ACK_BYTE, 1);
-            main_counts = server.wait_counts();
+            main_counts = pipe_wait_counts(server);
         });
         PipeHandle client = open_thread_pipe(name.c_str());
         const auto start = Clock::now();
         for (int i = 0; i < count; ++i) send_line(client, LINE, sizeof LINE - 1);
         const auto elapsed = Clock::now() - start;
-        const PipeWaitCounts generator_counts = client.wait_counts();
+        const PipeWaitCounts generator_counts = pipe_wait_counts(client);
         client.close();
         main_side.join();
         const double lines = count;

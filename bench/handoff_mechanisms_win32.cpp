@@ -15,11 +15,10 @@ __declspec(dllimport) void __stdcall WakeByAddressSingle(void* address);
 
 namespace mechanisms {
 
-const Names NAMES = {"SwitchToThread",          "Sleep(0)",
-                     "YieldProcessor",          "FlushProcessWriteBuffers",
-                     "QueryPerformanceCounter", "current_processor",
-                     "WaitOnAddress",           "WakeByAddressSingle",
-                     "WakeByAddressAll"};
+const Names NAMES = {
+    "SwitchToThread",          "Sleep(0)",          "YieldProcessor", "FlushProcessWriteBuffers",
+    "QueryPerformanceCounter", "current_processor", "WaitOnAddress",  "WakeByAddressSingle",
+    "WakeByAddressAll"};
 
 void give_away() {
     SwitchToThread();

@@ -3,8 +3,8 @@
 # the packages it only recommends:
 #   (no argument)  what building the tool takes (tools/run.sh);
 #   --package      that and what making its Debian package takes (tools/package.sh);
-#   --tests        that and everything the tests use (tools/test.sh): GoogleTest,
-#                  Google Benchmark, tmux, the French locale, the Debian packaging
+#   --tests        that and everything the tests use (tools/test.sh): clang-format,
+#                  GoogleTest, Google Benchmark, tmux, the French locale, the Debian packaging
 #                  tools and lintian, and the MinGW-w64 cross compiler and wine,
 #                  which build and run the Windows tests.
 # Then it checks that every tool the command uses is there, and stops naming
@@ -41,6 +41,8 @@ PACKAGE_PACKAGES=(
     dpkg-dev:dpkg-shlibdeps
 )
 TEST_PACKAGES=(
+    # The layout check of the sources, against .clang-format.
+    clang-format:clang-format
     libgtest-dev:/usr/src/googletest/CMakeLists.txt
     libgmock-dev:/usr/include/gmock/gmock.h
     libbenchmark-dev:/usr/include/benchmark/benchmark.h

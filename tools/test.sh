@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build with the end-to-end tests in a
-# real terminal, then the address and undefined-behaviour sanitizers, then the
-# thread sanitizer on everything that runs more than one thread. Then the unit
+# Checks the sources' layout, then builds and runs every test: the optimised
+# build with the end-to-end tests in a real terminal, then the address and
+# undefined-behaviour sanitizers, then the thread sanitizer on everything that runs more than one thread. Then the unit
 # tests again with their temporary files on a tmpfs, where fsync costs nothing
 # and thread interleavings differ, the thread-touching ones repeated. Last, the
 # Windows build, cross-compiled with MinGW-w64, with its tests run under wine,
@@ -44,6 +44,11 @@ trap finish EXIT
 
 begin_stage "set-up"
 bash tools/install_deps.sh --tests
+
+# Every source file as the repository's .clang-format lays it out.
+begin_stage "format"
+find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | LC_ALL=C sort -z |
+    xargs -0 clang-format --dry-run -Werror
 
 for preset in release asan tsan; do
     begin_stage "$preset: configure and build"

@@ -7,11 +7,11 @@
 #include "app/command_line.h"
 #include "app/main_flow.h"
 #include "app/progress_line.h"
-#include "platform/terminal/console.h"
-#include "platform/text/messages.h"
 #include "platform/process/process.h"
-#include "platform/terminal/terminal_text.h"
 #include "platform/process/termination.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_text.h"
+#include "platform/text/messages.h"
 
 namespace {
 

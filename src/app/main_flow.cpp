@@ -18,8 +18,8 @@
 #include "platform/process/thread.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
-#include "platform/text/stream_error.h"
 
 namespace {
 
@@ -133,13 +133,13 @@ bool run_generator(const std::shared_ptr<GeneratorJob>& job, const FlowHooks& ho
                    ByteWriter& writer, ProgressView& view, std::string* err) {
     PipeHandle server =
         create_thread_pipe(job->pipe_name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
-    if (!server.valid()) return *err = "Cannot create named pipe.", false;
+    if (!server.valid()) return *err = terminal_text(tr("Cannot create named pipe.")), false;
     Thread thread;
     if (!thread.start([job, generator = hooks.generator] { generator(*job); })) {
         return *err = terminal_text(tr("Cannot create thread.")), false;
     }
     while (!server.connect(CONNECT_POLL_MS)) {
-        if (thread.finished()) return *err = "Cannot open pipe.", false;
+        if (thread.finished()) return *err = terminal_text(tr("Cannot open pipe.")), false;
     }
     view.started();
     return receive_lines(server, writer, view, err);

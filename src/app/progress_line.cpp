@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "gcode/print_program.h"
-#include "platform/text/messages.h"
 #include "platform/process/process.h"
+#include "platform/text/messages.h"
 
 namespace {
 

@@ -5,13 +5,7 @@
 #include <memory>
 
 struct PipeState;
-
-// How an end's waits went, counted since the pipe was made: the waits that
-// went on past the short spin, and the times the end slept.
-struct PipeWaitCounts {
-    uint64_t long_spins = 0;
-    uint64_t sleeps = 0;
-};
+struct PipeWaitCounts;
 
 // One end of a pipe between two threads of this process, found by its name: a
 // byte stream each way through a buffer of at most 255 bytes, with blocking
@@ -31,8 +25,6 @@ public:
     // True when the other end has been closed (the server end: once a client had
     // connected), or this handle holds no end.
     bool broken() const;
-    // How this end's waits went so far; zeros when the handle holds no end.
-    PipeWaitCounts wait_counts() const;
     // Writes all `length` bytes, waiting for room; -1 when the other end is gone.
     long write(const void* data, size_t length);
     // Waits for at least one byte and takes up to `capacity`; -1 when the other
@@ -48,6 +40,7 @@ public:
 private:
     friend PipeHandle create_thread_pipe(const char*, size_t, size_t);
     friend PipeHandle open_thread_pipe(const char*);
+    friend PipeWaitCounts pipe_wait_counts(const PipeHandle&);
     PipeHandle(std::shared_ptr<PipeState> state, bool server);
 
     std::shared_ptr<PipeState> state_;

@@ -44,7 +44,7 @@ void frame_cell(Console& console, int column, int row, uint16_t attribute) {
 }  // namespace
 
 void draw_title_block(Console& console) {
-    console.set_attribute(BANNER_ATTRIBUTE);
+    console.set_attribute(EMPHASIS_ATTRIBUTE);
     write_text(console, BANNER_COLUMN, BANNER_ROW, "Tolvarinecraft - Impression 3d norva zozezu");
     draw_frame(console, FRAME_TOP_ROW);
     console.set_attribute(TEXT_ATTRIBUTE);

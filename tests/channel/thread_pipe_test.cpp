@@ -1,5 +1,7 @@
 #include "channel/thread_pipe.h"
 
+#include "channel/pipe_wait_counts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,17 +129,17 @@ TEST(ThreadPipe, AWaitOutlastingItsSpinSleepsOnceAndIsWoken) {
         char b;
         got = c.client.read(&b, 1);
     });
-    while (c.client.wait_counts().sleeps == 0) std::this_thread::yield();
+    while (pipe_wait_counts(c.client).sleeps == 0) std::this_thread::yield();
     EXPECT_EQ(c.server.write("x", 1), 1);
     reader.join();
     EXPECT_EQ(got, 1);
-    const PipeWaitCounts client = c.client.wait_counts();
+    const PipeWaitCounts client = pipe_wait_counts(c.client);
     EXPECT_EQ(client.long_spins, 1u);
     EXPECT_EQ(client.sleeps, 1u);
-    const PipeWaitCounts server = c.server.wait_counts();
+    const PipeWaitCounts server = pipe_wait_counts(c.server);
     EXPECT_EQ(server.long_spins, 0u) << "the server never waited";
     EXPECT_EQ(server.sleeps, 0u);
-    EXPECT_EQ(PipeHandle().wait_counts().sleeps, 0u) << "no end, no waits";
+    EXPECT_EQ(pipe_wait_counts(PipeHandle()).sleeps, 0u) << "no end, no waits";
 }
 
 TEST(ThreadPipe, NameIsFreeAgainOnceTheServerCloses) {
@@ -277,7 +279,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ThreadPipeStream,
                                          StreamCase{"small_ring_odd_reads", 7, 5},
                                          StreamCase{"channel_ring", 255, 63},
                                          StreamCase{"channel_ring_odd_reads", 255, 37},
-                                         StreamCase{"large_ring", 4096, 1000}),
+                                         // Asked for more than a ring holds: made with 255.
+                                         StreamCase{"oversized_ring", 4096, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A ring holds the bytes it was made for, brought within 1 to 255: a writer
+// of more than that sleeps once the ring is full, and a read then takes all
+// that the ring holds, no more.
+struct RingCase {
+    const char* name;
+    size_t asked;
+    size_t held;
+};
+
+class ThreadPipeRing : public testing::TestWithParam<RingCase> {};
+
+TEST_P(ThreadPipeRing, HoldsWhatItWasMadeFor) {
+    Connected c(GetParam().asked);
+    const std::string sent(300, 'x');
+    long written = 0;
+    std::thread writer([&] { written = c.server.write(sent.data(), sent.size()); });
+    while (pipe_wait_counts(c.server).sleeps == 0) std::this_thread::yield();
+    std::string buffer(4096, '\0');
+    EXPECT_EQ(c.client.read(buffer.data(), buffer.size()), static_cast<long>(GetParam().held));
+    const std::string rest = read_exactly(c.client, sent.size() - GetParam().held, 4096);
+    writer.join();
+    EXPECT_EQ(written, 300);
+    EXPECT_EQ(rest.size(), sent.size() - GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThreadPipeRing,
+                         testing::Values(RingCase{"none_asked", 0, 1}, RingCase{"one_byte", 1, 1},
+                                         RingCase{"small", 7, 7}, RingCase{"largest", 255, 255},
+                                         RingCase{"oversized", 4096, 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/text/messages.h"
 #include "platform/process/process.h"
+#include "platform/process/process_end.h"
+#include "platform/text/messages.h"
 
 namespace {
 
@@ -85,4 +86,16 @@ void Termination::Registration::clear() {
     if (!owner_) return;
     owner_->slots_[slot_].action.store(nullptr, std::memory_order_release);
     owner_ = nullptr;
+}
+
+void end_after_cleanups(unsigned long exit_code) {
+    if (Termination* t = Termination::active()) {
+        t->run_cleanups();
+        // A run whose file is already in place ends as a complete one.
+        if (const std::string* text = t->completion()) {
+            write_result_at_once(*text);
+            exit_code = 0;
+        }
+    }
+    exit_at_once(exit_code);
 }

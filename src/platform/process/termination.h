@@ -87,3 +87,9 @@ private:
     std::string completion_text_;  // not changed once completed_ is set
     std::atomic<bool> completed_{false};
 };
+
+// What the system's handlers do once they have taken the event: the active
+// instance's cleanups, then the end of the process with `exit_code`, or, once
+// the run is complete, its result on standard output and exit code 0. Makes
+// only async-signal-safe calls on Linux.
+[[noreturn]] void end_after_cleanups(unsigned long exit_code);

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/process/termination.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen_buffer.h"
-#include "platform/process/termination.h"
 
 // The console the operator sees: a screen buffer written at a cursor, and key
 // events. Output goes to the buffer; an implementation shows it.

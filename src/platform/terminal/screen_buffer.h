@@ -14,10 +14,10 @@ constexpr uint16_t GRID_LVERTICAL = 0x0800;   // along its left side
 constexpr uint16_t GRID_RVERTICAL = 0x1000;   // along its right side
 constexpr uint16_t GRID_BITS = GRID_HORIZONTAL | GRID_LVERTICAL | GRID_RVERTICAL;
 
-// Grey on black: every text but the banner.
+// Grey on black: the ordinary text, and the console's background.
 constexpr uint16_t TEXT_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT | FOREGROUND_BLUE_BIT;
-// Yellow-brown on black: the banner.
-constexpr uint16_t BANNER_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT;
+// Yellow-brown on black: text that stands out from the ordinary text.
+constexpr uint16_t EMPHASIS_ATTRIBUTE = FOREGROUND_RED_BIT | FOREGROUND_GREEN_BIT;
 
 // The line-drawing character that shows a cell's grid lines where a console
 // cannot draw lines on cell edges.

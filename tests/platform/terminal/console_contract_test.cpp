@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/number_field.h"
+#include "platform/process/termination.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keys.h"
-#include "platform/process/termination.h"
 #include "support/console_backends.h"
 #include "support/screen_text.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/output/linux/output_linux.h"
 #include "platform/output/output_messages.h"
-#include "platform/text/linux/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
 
 namespace {

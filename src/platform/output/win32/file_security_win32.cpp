@@ -10,8 +10,8 @@
 
 #include "platform/output/output_messages.h"
 #include "platform/output/win32/sharing_retry.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
-#include "platform/text/win32/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

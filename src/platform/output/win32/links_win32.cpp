@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/output/output_messages.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/output/output_target.h"
 #include "platform/output/win32/output_win32.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/text/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

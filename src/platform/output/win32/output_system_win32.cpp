@@ -12,8 +12,8 @@
 #include "platform/output/win32/output_win32.h"
 #include "platform/output/win32/sharing_retry.h"
 #include "platform/output/win32/target_kind_win32.h"
+#include "platform/text/error_text.h"
 #include "platform/text/messages.h"
-#include "platform/text/win32/error_text.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/process/linux/signals.h"
+#include "platform/process/process_end.h"
 #include "platform/process/termination.h"
 
 namespace {
@@ -12,21 +13,7 @@ struct sigaction previous[NSIG];
 struct sigaction previous_ignored[std::size(IGNORED_SIGNALS)];
 
 void on_termination(int signal_number) {
-    int exit_code = 128 + signal_number;
-    if (Termination* t = Termination::active()) {
-        t->run_cleanups();
-        // A run whose file is already in place ends as a complete one.
-        if (const std::string* text = t->completion()) {
-            size_t done = 0;
-            while (done < text->size()) {
-                const ssize_t n = ::write(STDOUT_FILENO, text->data() + done, text->size() - done);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            exit_code = 0;
-        }
-    }
-    _exit(exit_code);
+    end_after_cleanups(128 + static_cast<unsigned long>(signal_number));
 }
 
 }  // namespace
@@ -48,4 +35,17 @@ void Termination::restore_handlers() {
     for_each_termination_signal([](int s) { sigaction(s, &previous[s], nullptr); });
     for (size_t i = 0; i < std::size(IGNORED_SIGNALS); ++i)
         sigaction(IGNORED_SIGNALS[i], &previous_ignored[i], nullptr);
+}
+
+void write_result_at_once(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void exit_at_once(unsigned long exit_code) {
+    _exit(static_cast<int>(exit_code));
 }

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "platform/terminal/keys.h"
 #include "platform/process/process.h"
+#include "platform/terminal/keys.h"
 #include "platform/text/win32/wide_text.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/process/process_end.h"
 #include "platform/process/termination.h"
 #include "platform/process/thread.h"
 #include "platform/terminal/win32/console_control.h"
@@ -10,10 +11,13 @@
 
 namespace {
 
-// Writes the result of a complete run on standard output, as put_terminal_text
-// does, but straight to the handle: standard output's lock may be held by the
-// thread this one interrupts.
-void write_completion(const std::string& text) {
+BOOL WINAPI on_console_control(DWORD event) {
+    return end_on_console_control(event) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void write_result_at_once(const std::string& text) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr) return;
     DWORD mode = 0;
@@ -27,11 +31,11 @@ void write_completion(const std::string& text) {
     }
 }
 
-BOOL WINAPI on_console_control(DWORD event) {
-    return end_on_console_control(event) ? TRUE : FALSE;
+// TerminateProcess, not ExitProcess: it runs no DLL detach routine either.
+void exit_at_once(unsigned long exit_code) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
+    for (;;) Sleep(INFINITE);
 }
-
-}  // namespace
 
 bool end_on_console_control(unsigned long event) {
     switch (event) {
@@ -48,19 +52,7 @@ bool end_on_console_control(unsigned long event) {
     if (ending.exchange(true)) {
         for (;;) Sleep(INFINITE);
     }
-    UINT exit_code = CONTROL_EXIT_CODE;
-    if (Termination* t = Termination::active()) {
-        t->run_cleanups();
-        // A run whose file is already in place ends as a complete one.
-        if (const std::string* text = t->completion()) {
-            write_completion(*text);
-            exit_code = 0;
-        }
-    }
-    // Not end_process: standard output's lock may be held by the thread this
-    // one interrupts. TerminateProcess runs no DLL detach routine either.
-    TerminateProcess(GetCurrentProcess(), exit_code);
-    for (;;) Sleep(INFINITE);
+    end_after_cleanups(CONTROL_EXIT_CODE);
 }
 
 void Termination::install_handlers() {

@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
+#include "platform/process/termination.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keys.h"
-#include "platform/process/termination.h"
 #include "support/console_backends.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "console/number_field.h"
+#include "platform/process/termination.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/linux/terminal_console.h"
-#include "platform/process/termination.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
 

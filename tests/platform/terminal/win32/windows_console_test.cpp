@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/termination.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_text.h"
-#include "platform/process/termination.h"
 #include "platform/terminal/win32/windows_console.h"
 #include "support/pseudo_console.h"
 
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowsConsoleGivenBack,
 // Cells with their ISO 8859-1 letters and attributes; grid-line cells as
 // box-drawing characters without their grid bits.
 TEST_F(WindowsConsole, DrawsTheCellsWithTheirAttributes) {
-    console->set_attribute(BANNER_ATTRIBUTE);
+    console->set_attribute(EMPHASIS_ATTRIBUTE);
     console->move_cursor(35, 4);
     console->write("visi\xE8re\x01", 8);
     const uint16_t H = GRID_HORIZONTAL, L = GRID_LVERTICAL, R = GRID_RVERTICAL;
@@ -217,7 +217,7 @@ TEST_F(WindowsConsole, DrawsTheCellsWithTheirAttributes) {
     }
     console->sleep_ms(0);  // drawn before any pause
     EXPECT_EQ(screen_text(35, 4, 8), L"visi\x00E8re?");
-    EXPECT_EQ(screen_attributes(35, 4, 8), std::vector<WORD>(8, BANNER_ATTRIBUTE));
+    EXPECT_EQ(screen_attributes(35, 4, 8), std::vector<WORD>(8, EMPHASIS_ATTRIBUTE));
     EXPECT_EQ(screen_text(1, 9, 5), L"\x250C\x2500\x2500\x2500\x2510");
     EXPECT_EQ(screen_text(1, 10, 5), L"\x2502   \x2502");
     EXPECT_EQ(screen_text(1, 11, 5), L"\x2514\x2500\x2500\x2500\x2518");

@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "platform/text/linux/error_text.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
 #include "platform/output/test_owner.h"
 #include "platform/process/termination.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "support/message_case.h"
 #include "support/message_language.h"
 #include "support/temp_dir.h"
@@ -149,6 +151,55 @@ TEST(LinuxMessagesLatin1, AccentsInTheTerminalsEncoding) {
               "Impossible de cr\xe9"
               "er \xc3\xa9t\xc3\xa9/ : il d\xe9signe un dossier, pas un "
               "fichier.");
+}
+
+// The messages asked for in a language that the catalogue does not have but
+// the C library may (German, by LANGUAGE, under a French locale) for the life
+// of the object; then the language the test process had, English.
+class GermanAsked {
+public:
+    GermanAsked() : saved_locale_(std::setlocale(LC_MESSAGES, nullptr)) {
+        if (const char* all = std::getenv("LC_ALL")) saved_all_ = all;
+        if (const char* language = std::getenv("LANGUAGE")) saved_language_ = language;
+        active_ = std::setlocale(LC_MESSAGES, "fr_FR.UTF-8") != nullptr;
+        setenv("LC_ALL", "fr_FR.UTF-8", 1);
+        setenv("LANGUAGE", "de", 1);
+        choose_message_language(VISOR_CATALOGUE_FOLDER);
+    }
+    ~GermanAsked() {
+        restore("LC_ALL", saved_all_);
+        restore("LANGUAGE", saved_language_);
+        std::setlocale(LC_MESSAGES, saved_locale_.c_str());
+        choose_message_language(VISOR_CATALOGUE_FOLDER);
+    }
+    GermanAsked(const GermanAsked&) = delete;
+    GermanAsked& operator=(const GermanAsked&) = delete;
+    bool active() const { return active_; }
+
+private:
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::string saved_locale_;
+    std::optional<std::string> saved_all_;
+    std::optional<std::string> saved_language_;
+    bool active_ = false;
+};
+
+// A message and its system's cause read in one language: the catalogue has no
+// German, so both stay English, the cause included where the C library has
+// its own German for it.
+TEST(LinuxMessagesOneLanguage, TheCauseFollowsTheMessageNotTheCLibrary) {
+    GermanAsked german;
+    if (!german.active()) GTEST_SKIP() << "no French locale here";
+    EXPECT_EQ(message_text(tr("Cannot write to standard output: {1}"), {stream_error_text(ENOSPC)}),
+              "Cannot write to standard output: No space left on device");
+    EXPECT_EQ(message_text(tr("Cannot create {1}: {2}"), {"x.g", error_text(EXDEV)}),
+              "Cannot create x.g: Invalid cross-device link");
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/console.h"
-#include "platform/text/messages.h"
 #include "platform/output/output_file.h"
 #include "platform/output/test_owner.h"
-#include "platform/process/termination.h"
-#include "platform/text/win32/error_text.h"
 #include "platform/output/win32/output_lock_win32.h"
+#include "platform/process/termination.h"
+#include "platform/terminal/console.h"
 #include "platform/terminal/win32/windows_console.h"
+#include "platform/text/error_text.h"
+#include "platform/text/messages.h"
 #include "support/message_case.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_text.h"
-#include "platform/text/win32/error_text.h"
+#include "platform/text/error_text.h"
 #include "support/pseudo_console.h"
 
 namespace {
