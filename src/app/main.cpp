@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/main_flow.h"
 #include "app/progress_line.h"
+#include "console/layout.h"
 #include "platform/process/process.h"
 #include "platform/process/termination.h"
 #include "platform/terminal/console.h"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     }
     Termination termination;
     ConsoleRefusal refusal;
-    std::unique_ptr<Console> console = open_terminal_console(termination, &refusal);
+    std::unique_ptr<Console> console =
+        open_terminal_console(termination, {LAYOUT_COLUMNS, LAYOUT_ROWS}, &refusal);
     if (!console) {
         const std::string message = no_console_message(refusal);
         put_terminal_text(message, stdout);

@@ -4,6 +4,11 @@
 // label at LABEL_COLUMN is padded to 18 characters, so that its value starts at
 // VALUE_COLUMN.
 
+// The cells the layout covers: a console smaller than this hides part of it,
+// and shows a notice of the size it needs instead.
+constexpr int LAYOUT_COLUMNS = 119;
+constexpr int LAYOUT_ROWS = 22;
+
 constexpr int LABEL_COLUMN = 4;
 constexpr int VALUE_COLUMN = 22;
 

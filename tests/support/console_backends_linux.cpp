@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/layout.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/linux/terminal_console.h"
 #include "support/console_backends.h"
@@ -42,7 +43,8 @@ public:
         ioctl(master_, TIOCSWINSZ, &size);
         drain_ = std::thread([this] { drain(); });
         setenv("TERM", "xterm-256color", 1);
-        console_ = open_terminal_console_on(termination, slave_, slave_);
+        console_ =
+            open_terminal_console_on(termination, slave_, slave_, {LAYOUT_COLUMNS, LAYOUT_ROWS});
     }
     ~PseudoTerminalBackend() override {
         close_console();

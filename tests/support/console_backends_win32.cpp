@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "console/layout.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/win32/windows_console.h"
 #include "support/console_backends.h"
@@ -19,7 +20,8 @@ class PseudoConsoleBackend : public ConsoleBackend {
 public:
     explicit PseudoConsoleBackend(Termination& termination) {
         if (pseudo_.ready())
-            console_ = open_console_on(termination, pseudo_.input(), pseudo_.output());
+            console_ = open_console_on(termination, pseudo_.input(), pseudo_.output(),
+                                       {LAYOUT_COLUMNS, LAYOUT_ROWS});
     }
     ~PseudoConsoleBackend() override { console_.reset(); }
     bool opened() const { return console_ != nullptr; }

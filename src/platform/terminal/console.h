@@ -75,6 +75,12 @@ private:
     std::optional<KeyEvent> unread_;
 };
 
+// A size on the screen, in character cells.
+struct ScreenSize {
+    int columns = 0;
+    int rows = 0;
+};
+
 // Why no console could be opened: the cause in a few words ("no terminal on
 // standard output", "TERM is not set"), and whether standard output is a
 // console the operator reads.
@@ -86,5 +92,7 @@ struct ConsoleRefusal {
 // Sets up the console on standard input and output, to be put back as it was
 // when the console is destroyed or the run is ended from outside. Returns null
 // when either is not a console (a terminal on Linux) or it cannot be used, and
-// then says why in `refusal`.
-std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal);
+// then says why in `refusal`. A screen smaller than `layout`, the cells that
+// what is drawn covers, shows the size notice over its last row.
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ScreenSize layout,
+                                               ConsoleRefusal* refusal);

@@ -19,7 +19,6 @@
 
 #include "platform/terminal/linux/terminal_console.h"
 #include "platform/terminal/linux/terminfo_keys.h"
-#include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_text.h"
 #include "platform/text/messages.h"
 
@@ -106,8 +105,8 @@ bool CursesConsole::open(std::string& why) {
     if (size_known_) {
         resizeterm(size.ws_row, size.ws_col);
     } else {
-        resizeterm(std::max(LAYOUT_ROWS, ScreenBuffer::HEIGHT),
-                   std::max(LAYOUT_COLUMNS, ScreenBuffer::WIDTH));
+        resizeterm(std::max(layout_.rows, ScreenBuffer::HEIGHT),
+                   std::max(layout_.columns, ScreenBuffer::WIDTH));
     }
 
     cbreak();
@@ -171,13 +170,15 @@ void CursesConsole::set_cursor_visible(bool visible) {
     curs_set(visible ? 1 : 0);
 }
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
-    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO, refusal);
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ScreenSize layout,
+                                               ConsoleRefusal* refusal) {
+    return open_terminal_console_on(termination, STDIN_FILENO, STDOUT_FILENO, layout, refusal);
 }
 
 std::unique_ptr<Console> open_terminal_console_on(Termination& termination, int input_fd,
-                                                  int output_fd, ConsoleRefusal* refusal) {
-    auto console = std::make_unique<CursesConsole>(termination, input_fd, output_fd);
+                                                  int output_fd, ScreenSize layout,
+                                                  ConsoleRefusal* refusal) {
+    auto console = std::make_unique<CursesConsole>(termination, input_fd, output_fd, layout);
     std::string why;
     if (console->open(why)) return console;
     if (refusal) *refusal = {why, isatty(output_fd) != 0};

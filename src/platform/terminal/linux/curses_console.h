@@ -43,10 +43,11 @@ std::string capability(const char* name);
 
 class CursesConsole final : public SystemConsole {
 public:
-    CursesConsole(Termination& termination, int input_fd, int output_fd)
+    CursesConsole(Termination& termination, int input_fd, int output_fd, ScreenSize layout)
         : termination_(termination),
           input_fd_(input_fd),
           output_fd_(output_fd),
+          layout_(layout),
           modes_(input_fd, output_fd, restore_),
           keyboard_(output_fd, restore_) {}
     // False, with the cause in `why`, when the terminal cannot be used.
@@ -84,6 +85,7 @@ private:
     Termination& termination_;
     const int input_fd_;
     const int output_fd_;
+    const ScreenSize layout_;     // a smaller terminal shows the size notice
     FILE* input_file_ = nullptr;  // what curses is given for the two descriptors
     FILE* output_file_ = nullptr;
     bool owns_files_ = false;

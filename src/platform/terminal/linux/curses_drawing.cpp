@@ -106,11 +106,11 @@ void CursesConsole::choose_characters() {
 
 // Whether the notice hides the screen: the terminal is smaller than the layout.
 bool CursesConsole::notice_shown() const {
-    return size_known_ && (COLS < LAYOUT_COLUMNS || LINES < LAYOUT_ROWS);
+    return size_known_ && (COLS < layout_.columns || LINES < layout_.rows);
 }
 
 void CursesConsole::draw_size_notice() {
-    std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, COLS, LINES);
+    std::wstring notice = size_notice(layout_.columns, layout_.rows, COLS, LINES);
     for (wchar_t& c : notice) {
         if (c >= 0 && c < 256) c = drawn_[c];
     }

@@ -39,7 +39,7 @@ void Win32Console::draw_size_notice() {
     const int columns = window_area_.Right - window_area_.Left + 1;
     const int rows = window_area_.Bottom - window_area_.Top + 1;
     if (columns <= 0 || rows <= 0) return;
-    const std::wstring notice = size_notice(LAYOUT_COLUMNS, LAYOUT_ROWS, columns, rows);
+    const std::wstring notice = size_notice(layout_.columns, layout_.rows, columns, rows);
     std::vector<CHAR_INFO> line(static_cast<size_t>(columns));
     for (size_t i = 0; i < line.size(); ++i) {
         const bool in_notice = i < notice.size();

@@ -153,8 +153,8 @@ void Win32Console::set_cursor_visible(bool visible) {
 }
 
 std::unique_ptr<Console> open_console_on(Termination& termination, void* input, void* output,
-                                         ConsoleRefusal* refusal) {
-    auto console = std::make_unique<Win32Console>(termination, input, output);
+                                         ScreenSize layout, ConsoleRefusal* refusal) {
+    auto console = std::make_unique<Win32Console>(termination, input, output, layout);
     std::string why;
     if (console->open(why)) return console;
     DWORD mode = 0;
@@ -162,7 +162,8 @@ std::unique_ptr<Console> open_console_on(Termination& termination, void* input, 
     return nullptr;
 }
 
-std::unique_ptr<Console> open_terminal_console(Termination& termination, ConsoleRefusal* refusal) {
+std::unique_ptr<Console> open_terminal_console(Termination& termination, ScreenSize layout,
+                                               ConsoleRefusal* refusal) {
     return open_console_on(termination, GetStdHandle(STD_INPUT_HANDLE),
-                           GetStdHandle(STD_OUTPUT_HANDLE), refusal);
+                           GetStdHandle(STD_OUTPUT_HANDLE), layout, refusal);
 }

@@ -51,8 +51,8 @@ struct ConsoleRestore {
 
 class Win32Console final : public SystemConsole {
 public:
-    Win32Console(Termination& termination, HANDLE input, HANDLE output)
-        : termination_(termination) {
+    Win32Console(Termination& termination, HANDLE input, HANDLE output, ScreenSize layout)
+        : termination_(termination), layout_(layout) {
         restore_.input = input;
         restore_.output = output;
     }
@@ -78,6 +78,7 @@ private:
     void follow_window();
 
     Termination& termination_;
+    const ScreenSize layout_;  // a smaller window shows the size notice
     ConsoleRestore restore_;
     Termination::Registration restore_registration_;
     bool changed_ = false;  // the console holds something to put back

@@ -2,7 +2,6 @@
 // allows, and kept from being resized once it shows the whole layout.
 #include <algorithm>
 
-#include "platform/terminal/size_notice.h"
 #include "platform/terminal/win32/console_win32.h"
 
 namespace {
@@ -14,9 +13,9 @@ SHORT window_extent(SHORT now, SHORT wanted, SHORT largest, SHORT buffer) {
     return std::min(std::max(now, target), buffer);
 }
 
-bool shows_whole_layout(const SMALL_RECT& area) {
-    return area.Right - area.Left + 1 >= LAYOUT_COLUMNS &&
-           area.Bottom - area.Top + 1 >= LAYOUT_ROWS;
+bool shows_whole_layout(const SMALL_RECT& area, ScreenSize layout) {
+    return area.Right - area.Left + 1 >= layout.columns &&
+           area.Bottom - area.Top + 1 >= layout.rows;
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ void Win32Console::follow_window() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen_buffer_, &info)) return;
     window_area_ = info.srWindow;
-    const bool whole = shows_whole_layout(window_area_);
+    const bool whole = shows_whole_layout(window_area_, layout_);
     const COORD place{window_area_.Left, window_area_.Bottom};
     if (notice_shown_ && (whole || place.X != notice_place_.X || place.Y != notice_place_.Y)) {
         DWORD done = 0;

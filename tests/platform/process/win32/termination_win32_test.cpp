@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Typed while the tool's console reads keys: a signal, not a key.
         RaisedCase{"ctrl_c_typed",
                    [](PseudoConsole& console) {
+                       constexpr ScreenSize LAYOUT{80, 25};  // nothing is drawn
                        auto tool = open_console_on(*Termination::active(), console.input(),
-                                                   console.output());
+                                                   console.output(), LAYOUT);
                        if (!tool) std::_Exit(4);
                        console.type_key('C', '\x03');
                        KeyEvent event;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/layout.h"
 #include "console/number_field.h"
 #include "platform/process/termination.h"
 #include "platform/terminal/console.h"
@@ -160,7 +161,8 @@ TEST(TerminalConsoleOpen, SaysWhyItCannot) {
         ConsoleRefusal refusal;
         auto console =
             open_terminal_console_on(termination, c.input == TERMINAL ? terminal : pipe_ends[0],
-                                     c.output == TERMINAL ? terminal : pipe_ends[1], &refusal);
+                                     c.output == TERMINAL ? terminal : pipe_ends[1],
+                                     {LAYOUT_COLUMNS, LAYOUT_ROWS}, &refusal);
         EXPECT_EQ(console, nullptr) << c.cause;
         EXPECT_EQ(refusal.cause, c.cause);
         EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
@@ -214,8 +216,8 @@ TEST(TerminalConsoleEnd, SendsNoPaddingAsText) {
         });
         {
             Termination termination;
-            std::unique_ptr<Console> console =
-                open_terminal_console_on(termination, pty.terminal, pty.terminal);
+            std::unique_ptr<Console> console = open_terminal_console_on(
+                termination, pty.terminal, pty.terminal, {LAYOUT_COLUMNS, LAYOUT_ROWS});
             ASSERT_TRUE(console);
             console->write("x", 1);
             console->set_cursor_visible(false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/layout.h"
 #include "platform/process/termination.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/size_notice.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr UINT OPERATOR_CODE_PAGE = 850;
+// The tool's screen, whose console these tests open.
+constexpr ScreenSize TOOL_LAYOUT{LAYOUT_COLUMNS, LAYOUT_ROWS};
 
 // What the tool may change in the console, as the test reads it.
 struct ConsoleState {
@@ -83,7 +86,7 @@ struct WindowsConsole : testing::Test {
         DWORD written = 0;
         WriteConsoleOutputCharacterW(pseudo.output(), L"C:\\>", 4, COORD{0, 0}, &written);
         before = console_state(pseudo.input());
-        console = open_console_on(termination, pseudo.input(), pseudo.output());
+        console = open_console_on(termination, pseudo.input(), pseudo.output(), TOOL_LAYOUT);
         ASSERT_TRUE(console) << "the console cannot be opened";
     }
     KeyEvent next_event() {
@@ -118,7 +121,8 @@ TEST(WindowsConsoleOpen, OnlyOnConsoleHandles) {
     };
     for (const auto& c : cases) {
         ConsoleRefusal refusal;
-        EXPECT_EQ(open_console_on(termination, c.input, c.output, &refusal), nullptr) << c.cause;
+        EXPECT_EQ(open_console_on(termination, c.input, c.output, TOOL_LAYOUT, &refusal), nullptr)
+            << c.cause;
         EXPECT_EQ(refusal.cause, c.cause);
         EXPECT_EQ(refusal.output_is_console, c.output_is_console) << c.cause;
     }
@@ -169,11 +173,12 @@ TEST_P(WindowsConsoleGivenBack, AsItWas) {
         SetConsoleTitleW(title.c_str());
         before = console_state(pseudo.input());
         ASSERT_EQ(before.title.size(), GetParam().title_length) << "the console cut it";
-        console = open_console_on(termination, pseudo.input(), pseudo.output());
+        console = open_console_on(termination, pseudo.input(), pseudo.output(), TOOL_LAYOUT);
     }
     if (GetParam().on_standard_output) {
         console.reset();
-        console = open_console_on(termination, pseudo.input(), pseudo.standard_output());
+        console =
+            open_console_on(termination, pseudo.input(), pseudo.standard_output(), TOOL_LAYOUT);
         ASSERT_TRUE(console) << "the console cannot be opened on standard output";
     }
     console->set_title("Tolvarinecraft | Norva");
@@ -285,7 +290,7 @@ TEST_P(WindowsConsoleWindow, ShowsTheWholeScreenOrTheNotice) {
     const SMALL_RECT before = shown_area();
     const HWND window = GetConsoleWindow();
     const LONG style_before = window ? GetWindowLongA(window, GWL_STYLE) : 0;
-    auto console = open_console_on(termination, pseudo.input(), pseudo.output());
+    auto console = open_console_on(termination, pseudo.input(), pseudo.output(), TOOL_LAYOUT);
     ASSERT_TRUE(console) << "the console cannot be opened";
     console->sleep_ms(0);
     const SMALL_RECT during = shown_area();
@@ -342,7 +347,7 @@ TEST(WindowsConsoleWindowFollowed, TheNoticeComesAndGoesWithTheWindowsSize) {
     Termination termination;
     const HWND window = GetConsoleWindow();
     const LONG style_before = window ? GetWindowLongA(window, GWL_STYLE) : 0;
-    auto console = open_console_on(termination, pseudo.input(), pseudo.output());
+    auto console = open_console_on(termination, pseudo.input(), pseudo.output(), TOOL_LAYOUT);
     ASSERT_TRUE(console) << "the console cannot be opened";
     console->move_cursor(0, 24);
     console->write("G1 X0", 5);

@@ -79,7 +79,8 @@ std::string no_console(const fs::path&) {
     HANDLE write_end = nullptr;
     EXPECT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
     ConsoleRefusal refusal;
-    EXPECT_EQ(open_console_on(termination, read_end, write_end, &refusal), nullptr);
+    constexpr ScreenSize LAYOUT{80, 25};  // refused before anything is drawn
+    EXPECT_EQ(open_console_on(termination, read_end, write_end, LAYOUT, &refusal), nullptr);
     CloseHandle(read_end);
     CloseHandle(write_end);
     return refusal.cause;
