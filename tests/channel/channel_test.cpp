@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string unique_name() {
+std::string channel_pipe_name() {
     return std::string("\\\\.\\pipe\\channel_") +
            testing::UnitTest::GetInstance()->current_test_info()->name();
 }
@@ -35,7 +35,7 @@ struct Receiver {
 };
 
 TEST(SendLine, OneAcknowledgementPerLine) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     Receiver receiver;
     // The thread owns the server end: if it stops early, the end closes and
     // the sends below fail at once instead of waiting.
@@ -55,7 +55,7 @@ TEST(SendLine, OneAcknowledgementPerLine) {
 }
 
 TEST(SendLine, AnyByteReleasesButOnlyTheAckCountsAsSuccess) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     PipeHandle client = open_thread_pipe(name.c_str());
     std::thread main_side([server = std::move(server)]() mutable {
@@ -68,7 +68,7 @@ TEST(SendLine, AnyByteReleasesButOnlyTheAckCountsAsSuccess) {
 }
 
 TEST(SendLine, BrokenChannelReturnsAtOnce) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     PipeHandle client = open_thread_pipe(name.c_str());
     std::thread main_side([&] {
@@ -87,7 +87,7 @@ TEST(SendLine, BrokenChannelReturnsAtOnce) {
 // the next send: whenever the main side reads, it finds exactly one line, and
 // the end marker comes only after the last line's acknowledgement.
 TEST(ChannelSink, KeepsOneLineInFlight) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     PipeHandle client = open_thread_pipe(name.c_str());
     ChannelSink sink(client);
@@ -117,7 +117,7 @@ TEST(ChannelSink, KeepsOneLineInFlight) {
 }
 
 TEST(SendLines, WithoutAServerProducesNothingAndFails) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     bool produced = false;
     EXPECT_EQ(send_lines(name.c_str(), [&produced](LineSender&) { produced = true; }), -1);
     EXPECT_FALSE(produced);
@@ -126,7 +126,7 @@ TEST(SendLines, WithoutAServerProducesNothingAndFails) {
 // The frame sends what the producer makes, one line in flight at a time, then
 // the end marker, and closes its end once the marker is acknowledged.
 TEST(SendLines, TheProducersLinesThenTheEndMarkerThenTheEndCloses) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     const std::vector<std::string> lines = {"G90\n", "G1 F300 Z0.000\n", "M106 S210\n"};
     int result = 0;
     // Declared before the server end, so that a failed assertion closes the end
@@ -160,7 +160,7 @@ TEST(SendLines, TheProducersLinesThenTheEndMarkerThenTheEndCloses) {
 // A main side gone after the first line: the producer still runs to its end,
 // its lines dropped without a wait, and the frame returns.
 TEST(SendLines, AProducerOnABrokenChannelRunsToItsEnd) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     int sent = 0;
     int result = -1;
     std::jthread generator;
@@ -220,7 +220,7 @@ class ReceiveLines : public testing::TestWithParam<ReceiveCase> {};
 // receiver, each line is counted and shown once, the end marker is neither
 // written nor counted, and every send is acknowledged.
 TEST_P(ReceiveLines, EveryLineWrittenCountedShownAndAcknowledged) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::vector<int> results;
     std::thread generator(
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReceiveLines, AWriterThatRefusesStopsTheReceiving) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::vector<int> results;
     std::thread generator([&results, client = open_thread_pipe(name.c_str())]() mutable {
@@ -282,7 +282,7 @@ TEST(ReceiveLines, AWriterThatRefusesStopsTheReceiving) {
 }
 
 TEST(ReceiveLines, AGeneratorGoneBeforeTheEndIsAFailure) {
-    const std::string name = unique_name();
+    const std::string name = channel_pipe_name();
     PipeHandle server = create_thread_pipe(name.c_str(), PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE);
     std::thread generator(
         [client = open_thread_pipe(name.c_str())]() mutable { send_line(client, "G90\n"); });

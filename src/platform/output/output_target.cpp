@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/text/messages.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ uint32_t name_hash(std::string_view name) {
     return hash;
 }
 
-bool continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // What the temporary name adds to the target's name: a dot before it, the dot
 // and word after it and the random digits; the lock name adds less.
 size_t temporary_extra(std::string_view tool) {
@@ -52,7 +49,7 @@ std::string name_stem(std::string_view name, std::string_view tool, size_t max_n
     if (!shortened(name, tool, max_name)) return std::string(name);
     const size_t extra = temporary_extra(tool) + 1 + HASH_DIGITS;
     size_t keep = max_name > extra ? max_name - extra : 0;
-    while (keep > 0 && continuation(name[keep])) --keep;
+    while (keep > 0 && utf8_continuation(name[keep])) --keep;
     return std::string(name.substr(0, keep)) + SHORT_MARK + hex8(name_hash(name));
 }
 

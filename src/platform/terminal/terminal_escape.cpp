@@ -1,12 +1,9 @@
 #include <cstdio>
 
 #include "platform/terminal/terminal_text.h"
+#include "platform/text/utf8.h"
 
 namespace {
-
-bool continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // The length of the well-formed UTF-8 character of two bytes or more that
 // starts at `i`, or 0.
@@ -18,7 +15,7 @@ size_t utf8_length(std::string_view text, size_t i) {
                                                          : 0;
     if (length == 0 || i + length > text.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
-        if (!continuation(text[i + k])) return 0;
+        if (!utf8_continuation(text[i + k])) return 0;
     }
     return length;
 }

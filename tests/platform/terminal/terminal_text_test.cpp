@@ -11,12 +11,12 @@ namespace {
 const std::string LATIN1 = "Dur\351e \340 F300, visi\350re \177\200\377\n";
 const std::string UTF8 = "Dur\303\251e \303\240 F300, visi\303\250re \177\302\200\303\277\n";
 
-struct LocaleCase {
+struct TextLocaleCase {
     const char* locale;
     std::string expected;
 };
 
-class TerminalText : public testing::TestWithParam<LocaleCase> {
+class TerminalText : public testing::TestWithParam<TextLocaleCase> {
 protected:
     void SetUp() override {
         saved_ = std::setlocale(LC_CTYPE, nullptr);
@@ -38,10 +38,10 @@ TEST_P(TerminalText, InTheLocalesEncoding) {
 // draws them there; one with them gets its own bytes.
 const std::string PLAIN = "Duree a F300, visiere \177?y\n";
 INSTANTIATE_TEST_SUITE_P(Locales, TerminalText,
-                         testing::Values(LocaleCase{"C.UTF-8", UTF8},
-                                         LocaleCase{"fr_FR.UTF-8", UTF8}, LocaleCase{"C", PLAIN},
-                                         LocaleCase{"POSIX", PLAIN},
-                                         LocaleCase{"fr_FR.ISO-8859-1", LATIN1},
-                                         LocaleCase{"fr_FR", LATIN1}));
+                         testing::Values(TextLocaleCase{"C.UTF-8", UTF8},
+                                         TextLocaleCase{"fr_FR.UTF-8", UTF8}, TextLocaleCase{"C", PLAIN},
+                                         TextLocaleCase{"POSIX", PLAIN},
+                                         TextLocaleCase{"fr_FR.ISO-8859-1", LATIN1},
+                                         TextLocaleCase{"fr_FR", LATIN1}));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/output/output_messages.h"
 #include "platform/text/error_text.h"
 #include "platform/text/messages.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ constexpr int MAX_FREE_NAMES = 100;
 std::string free_name(const std::string& name, int number) {
     const std::string suffix = number == 1 ? ".new" : ".new-" + std::to_string(number);
     size_t keep = std::min(name.size(), MAX_NAME_BYTES - suffix.size());
-    while (keep > 0 && keep < name.size() &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
+    while (keep > 0 && keep < name.size() && utf8_continuation(name[keep])) --keep;
     return name.substr(0, keep) + suffix;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // While a run writes a file, another run into it is refused before writing,
 // however it names it; once the first has been killed, the file is free, and
 // the lock file and temporary file that it left are gone once the next run ends.
-struct LockCase {
+struct LinuxLockCase {
     const char* name;
     const char* second_path;  // relative to the folder
     bool killed;              // the first run was killed; else it is still writing
@@ -28,7 +28,7 @@ struct LockCase {
 };
 
 class OutputFileLockOnLinux : public OutputFilePosix,
-                              public testing::WithParamInterface<LockCase> {};
+                              public testing::WithParamInterface<LinuxLockCase> {};
 
 TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
     write_old();
@@ -74,10 +74,10 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
-                         testing::Values(LockCase{"through_a_link", "link.g", false, true},
-                                         LockCase{"through_another_folder", "sub/up/zadudo0.g",
+                         testing::Values(LinuxLockCase{"through_a_link", "link.g", false, true},
+                                         LinuxLockCase{"through_another_folder", "sub/up/zadudo0.g",
                                                   false, true},
-                                         LockCase{"killed", "zadudo0.g", true, false}),
+                                         LinuxLockCase{"killed", "zadudo0.g", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever holds the lock file's name other than a file is left as it is,

@@ -104,11 +104,11 @@ TEST_F(OutputFilePosix, AFolderRemovedDuringTheRunIsNamed) {
 // A target with other names (hard links): they keep the previous content, and
 // the result says so.
 TEST_F(OutputFilePosix, OtherNamesOfTheTargetAreNoted) {
-    struct Case {
+    struct ReplaceCase {
         int other_names;
         std::string note;  // @ for the folder
     };
-    const Case cases[] = {
+    const ReplaceCase cases[] = {
         {0, ""},
         {1,
          "The previous @/zadudo0.g had another name (a hard link): that name keeps the previous "
@@ -117,7 +117,7 @@ TEST_F(OutputFilePosix, OtherNamesOfTheTargetAreNoted) {
          "The previous @/zadudo0.g had 2 other names (hard links): they keep the previous "
          "content."},
     };
-    for (const Case& c : cases) {
+    for (const ReplaceCase& c : cases) {
         write_old();
         for (int i = 0; i < c.other_names; ++i)
             fs::create_hard_link(target, dir / ("other" + std::to_string(i)));

@@ -30,13 +30,13 @@ struct Trace {
     int fds[2];
 };
 
-struct Named {
+struct NamedTrace {
     int fd;
     char name;
 };
 
 void write_name(void* context) {
-    const auto* n = static_cast<const Named*>(context);
+    const auto* n = static_cast<const NamedTrace*>(context);
     ssize_t ignored = write(n->fd, &n->name, 1);
     (void)ignored;
 }
@@ -52,7 +52,7 @@ TEST_P(TerminationSignals, CleanupsStillRegisteredRunLatestFirstThenTheProcessEn
     Trace trace;
     auto child = [&] {
         Termination termination;
-        Named a{trace.fds[1], 'a'}, b{trace.fds[1], 'b'}, c{trace.fds[1], 'c'};
+        NamedTrace a{trace.fds[1], 'a'}, b{trace.fds[1], 'b'}, c{trace.fds[1], 'c'};
         Termination::Registration ra = termination.add(write_name, &a);
         Termination::Registration rb = termination.add(write_name, &b);
         Termination::Registration rc = termination.add(write_name, &c);
@@ -71,7 +71,7 @@ TEST_P(TerminationSignals, AfterCompletionTheResultIsWrittenAndTheExitCodeIsZero
     auto child = [&] {
         if (dup2(trace.fds[1], STDOUT_FILENO) < 0) std::_Exit(2);
         Termination termination;
-        Named a{trace.fds[1], 'a'};
+        NamedTrace a{trace.fds[1], 'a'};
         Termination::Registration ra = termination.add(write_name, &a);
         termination.complete_on_termination("result\n");
         raise(GetParam().signal_number);

@@ -65,7 +65,7 @@ protected:
     int saved_input_ = -1;
 };
 
-std::unique_ptr<ConsoleBackend> terminal_backend(Termination& termination) {
+std::unique_ptr<ConsoleBackend> open_terminal_backend(Termination& termination) {
     for (const BackendFactory& factory : console_backends()) {
         if (factory.name == "terminal") return factory.make(termination);
     }
@@ -77,7 +77,7 @@ TEST_P(CallersTerminal, IsLeftAsItWas) {
     ASSERT_EQ(before.rfind("stty failed", 0), std::string::npos) << before;
     {
         Termination termination;
-        std::unique_ptr<ConsoleBackend> backend = terminal_backend(termination);
+        std::unique_ptr<ConsoleBackend> backend = open_terminal_backend(termination);
         ASSERT_TRUE(backend) << "the console cannot be opened";
         GetParam().act(*backend);
         EXPECT_EQ(stty_settings(), before) << "while the console is open";
