@@ -39,8 +39,8 @@ TEST_P(TerminalText, InTheLocalesEncoding) {
 const std::string PLAIN = "Duree a F300, visiere \177?y\n";
 INSTANTIATE_TEST_SUITE_P(Locales, TerminalText,
                          testing::Values(TextLocaleCase{"C.UTF-8", UTF8},
-                                         TextLocaleCase{"fr_FR.UTF-8", UTF8}, TextLocaleCase{"C", PLAIN},
-                                         TextLocaleCase{"POSIX", PLAIN},
+                                         TextLocaleCase{"fr_FR.UTF-8", UTF8},
+                                         TextLocaleCase{"C", PLAIN}, TextLocaleCase{"POSIX", PLAIN},
                                          TextLocaleCase{"fr_FR.ISO-8859-1", LATIN1},
                                          TextLocaleCase{"fr_FR", LATIN1}));
 

@@ -76,7 +76,7 @@ TEST_P(OutputFileLockOnLinux, AnotherRunIntoTheSameFileIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Runs, OutputFileLockOnLinux,
                          testing::Values(LinuxLockCase{"through_a_link", "link.g", false, true},
                                          LinuxLockCase{"through_another_folder", "sub/up/zadudo0.g",
-                                                  false, true},
+                                                       false, true},
                                          LinuxLockCase{"killed", "zadudo0.g", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
