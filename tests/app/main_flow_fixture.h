@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,11 @@ struct ScriptedGenerator {
     std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
     std::shared_future<void> done_future = done->get_future().share();
 
+    std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+
     std::function<int(GeneratorJob&)> procedure() const {
         return [*this](GeneratorJob& job) {
+            entered->store(true);
             const int result = send_all(job);
             done->set_value();
             return result;
@@ -66,7 +70,15 @@ struct MainFlow : testing::Test {
         hooks.pipe_name = std::string("\\\\.\\pipe\\flow_") +
                           testing::UnitTest::GetInstance()->current_test_info()->name();
     }
+    // A test ends with no generator thread of its own still running: one cut
+    // off by a failed run would otherwise be killed mid-way with the process.
+    void TearDown() override {
+        for (const ScriptedGenerator& generator : started) {
+            if (generator.entered->load()) EXPECT_TRUE(generator.finished()) << "still running";
+        }
+    }
     FlowResult run(const ScriptedGenerator& generator) {
+        started.push_back(generator);
         hooks.generator = generator.procedure();
         return run_main_flow(console, termination, settings, hooks);
     }
@@ -89,5 +101,6 @@ struct MainFlow : testing::Test {
     FlowHooks hooks;
     Termination termination;
     ScriptedConsole console;
-    PipeHandle squatter;  // holds the pipe's name when a case takes it first
+    std::vector<ScriptedGenerator> started;  // shares each run's records
+    PipeHandle squatter;                     // holds the pipe's name when a case takes it first
 };

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 // The scripted flow: the same generation without a screen, given texts.
 struct ScriptedFlow : MainFlow {
     FlowResult run_scripted(const ScriptedGenerator& generator) {
+        started.push_back(generator);
         hooks.generator = generator.procedure();
         EntryTexts texts;
         std::strcpy(texts.z_start_text, "-1.5");

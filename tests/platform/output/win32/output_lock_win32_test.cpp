@@ -16,13 +16,14 @@ namespace {
 
 // Whatever holds the lock file's name, other than another run, is named in
 // the result, which goes on unlocked and leaves it as it was.
-struct LockCase {
+struct WindowsLockCase {
     const char* name;
     bool folder;        // a folder at the lock file's name, else a file held open
     const char* cause;  // "@" stands for the lock file's path
 };
 
-class OutputFileLockName : public OutputFileWin32, public testing::WithParamInterface<LockCase> {};
+class OutputFileLockName : public OutputFileWin32,
+                           public testing::WithParamInterface<WindowsLockCase> {};
 
 TEST_P(OutputFileLockName, TakenBySomethingElseIsNamed) {
     write_old();
@@ -56,8 +57,9 @@ TEST_P(OutputFileLockName, TakenBySomethingElseIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, OutputFileLockName,
-    testing::Values(LockCase{"folder", true, "the name of its lock file, @, is taken by a folder"},
-                    LockCase{"held_open", false, "its lock file @ is open in another program"}),
+    testing::Values(
+        WindowsLockCase{"folder", true, "the name of its lock file, @, is taken by a folder"},
+        WindowsLockCase{"held_open", false, "its lock file @ is open in another program"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file with content at the lock file's name is someone's: the run locks it

@@ -1,11 +1,18 @@
 #pragma once
 
 // What the Windows console tests read back from the console they run in: its
-// active screen's cells and attributes, and its window.
+// active screen's cells and attributes, and its window; the size of the
+// tool's screen they open it with.
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "console/layout.h"
+#include "platform/terminal/console.h"
+
+// The tool's screen, whose console these tests open.
+constexpr ScreenSize TOOL_LAYOUT{LAYOUT_COLUMNS, LAYOUT_ROWS};
 
 // The active screen buffer, opened for reading and writing; the caller closes it.
 inline HANDLE active_screen() {

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr UINT OPERATOR_CODE_PAGE = 850;
-// The tool's screen, whose console these tests open.
-constexpr ScreenSize TOOL_LAYOUT{LAYOUT_COLUMNS, LAYOUT_ROWS};
 
 // What the tool may change in the console, as the test reads it.
 struct ConsoleState {

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The tool's screen, whose console these tests open.
-constexpr ScreenSize TOOL_LAYOUT{LAYOUT_COLUMNS, LAYOUT_ROWS};
-
 struct WindowCase {
     const char* name;
     SHORT columns;  // of the console as it opens
