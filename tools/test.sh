@@ -64,12 +64,19 @@ if [ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] && [ -w "$shm" ]; then
     tmp=$(mktemp -d "$shm/visor_tests_XXXXXX")
     # Open to all as /tmp is: some tests run part of themselves as another user.
     chmod 1777 "$tmp"
-    THREADED='ThreadPipe|SendLine|ChannelSink|ReceiveLines|MainFlow'
     # The checks of whole objects write no file: on a tmpfs they would only
     # repeat the release stage's instructions.
     TMPDIR=$tmp ctest --preset release -L unit -LE whole_object
-    TMPDIR=$tmp ctest --preset release -R "$THREADED" --repeat until-fail:20
-    TMPDIR=$tmp ctest --preset tsan -R "$THREADED" --repeat until-fail:20
+    # The tests that run threads, 20 times over, each program's in one
+    # process: the same runs as 20 processes per test, without their starts.
+    threaded='*ThreadPipe*:*SendLine*:*ChannelSink*:*ReceiveLines*:*MainFlow*'
+    for preset in release tsan; do
+        for program in channel_tests app_tests; do
+            echo "--- $preset: $program, the threaded tests 20 times"
+            TMPDIR=$tmp "build/$preset/tests/$program" --gtest_filter="$threaded" \
+                --gtest_repeat=20 --gtest_brief=1
+        done
+    done
 else
     echo "No writable tmpfs at $shm: skipped."
 fi

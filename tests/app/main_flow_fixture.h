@@ -74,7 +74,8 @@ struct MainFlow : testing::Test {
     // off by a failed run would otherwise be killed mid-way with the process.
     void TearDown() override {
         for (const ScriptedGenerator& generator : started) {
-            if (generator.entered->load()) EXPECT_TRUE(generator.finished()) << "still running";
+            if (!generator.entered->load()) continue;
+            EXPECT_TRUE(generator.finished()) << "still running";
         }
     }
     FlowResult run(const ScriptedGenerator& generator) {
