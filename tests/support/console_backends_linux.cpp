@@ -22,6 +22,7 @@
 #include "platform/terminal/linux/terminal_console.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
+#include "support/signals_blocked.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ public:
         size.ws_col = 130;
         size.ws_row = 30;
         ioctl(master_, TIOCSWINSZ, &size);
-        drain_ = std::thread([this] { drain(); });
+        {
+            SignalsBlocked held;  // the signals sent to the tool are the console's
+            drain_ = std::thread([this] { drain(); });
+        }
         setenv("TERM", "xterm-256color", 1);
         console_ =
             open_terminal_console_on(termination, slave_, slave_, {LAYOUT_COLUMNS, LAYOUT_ROWS});

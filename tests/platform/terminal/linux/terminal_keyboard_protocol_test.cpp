@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/terminal/linux/terminal_console.h"
 #include "support/console_backends.h"
 #include "support/played_terminal.h"
+#include "support/signals_blocked.h"
 
 namespace {
 
@@ -268,6 +270,9 @@ TEST(KeyboardProtocolSignals, CtrlZStopsAtOnceLeavingNothingToTheShell) {
             stop.sa_handler = report_stop;
             sigemptyset(&stop.sa_mask);
             sigaction(SIGTSTP, &stop, nullptr);
+            // The check's thread never takes the stop: the handler's pause
+            // would hold it there.
+            std::optional<SignalsBlocked> held(std::in_place);
             auto check = std::async(std::launch::async, [&terminal] {
                 pollfd stopped{stop_reported[0], POLLIN, 0};
                 if (poll(&stopped, 1, 10'000) != 1) std::_Exit(5);  // no stop
@@ -278,6 +283,7 @@ TEST(KeyboardProtocolSignals, CtrlZStopsAtOnceLeavingNothingToTheShell) {
                 const int unread = terminal->unread_input();
                 std::_Exit(unread == 1 ? 0 : 10 + std::min(unread, 100));
             });
+            held.reset();
             terminal->type_before_next_pop("\033[122;5:3u\033[57442;5:3u");
             terminal->send_bytes("\033[57442;5u\033[122;5u");
             run_stage(terminal->console(), s.stage);
